@@ -1,0 +1,62 @@
+# The stand-alone plug-in. juce_add_plugin makes two targets: "Sonvella", a static library
+# holding all of the program's code and the JUCE modules (the tests link it too, so nothing is
+# compiled twice with other flags), and "Sonvella_Standalone", the executable around it.
+juce_add_plugin(Sonvella
+    PRODUCT_NAME "Sonvella"
+    COMPANY_NAME "Sonvella"
+    VERSION "${SONVELLA_VERSION_TEXT}"
+    FORMATS Standalone
+    PLUGIN_MANUFACTURER_CODE Snvl
+    PLUGIN_CODE Snv1
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    # HTTPS requests go through the system's libcurl.
+    NEEDS_CURL TRUE
+    ICON_BIG "${CMAKE_SOURCE_DIR}/resources/Sonvella.png"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# Embedded data files; the generated lookup hashes the resource name.
+juce_add_binary_data(SonvellaResources
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES
+        "${CMAKE_SOURCE_DIR}/resources/Sonvella.png"
+        "${CMAKE_SOURCE_DIR}/resources/design.json"
+        "${CMAKE_SOURCE_DIR}/resources/DSAPub.pem")
+# The resource library is linked into the position-independent plug-in code.
+set_target_properties(SonvellaResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# All program sources; files ending in _win.cpp hold Windows-only platform calls.
+file(GLOB_RECURSE sonvella_sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/source/*.cpp"
+    "${CMAKE_SOURCE_DIR}/source/*.h")
+if(NOT WIN32)
+    list(FILTER sonvella_sources EXCLUDE REGEX "_win\\.cpp$")
+endif()
+target_sources(Sonvella PRIVATE ${sonvella_sources})
+target_include_directories(Sonvella PUBLIC "${CMAKE_SOURCE_DIR}/source")
+
+target_compile_definitions(Sonvella
+    PUBLIC
+        # No embedded browser, and the codecs Debian's tree would need extra system libraries for.
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        SONVELLA_API_BASE_URL="${SONVELLA_API_BASE_URL}"
+        SONVELLA_WEBSITE_URL="${SONVELLA_WEBSITE_URL}"
+        SONVELLA_VERSION="${SONVELLA_VERSION_TEXT}")
+
+target_link_libraries(Sonvella
+    PRIVATE
+        SonvellaResources
+    PUBLIC
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_gui_basics
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)

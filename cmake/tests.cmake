@@ -1,0 +1,44 @@
+# GoogleTest suites. Every test case runs in a process of its own (gtest_discover_tests), so a
+# test may set HOME or start the process-wide log without touching its neighbours.
+include(CTest)
+
+if(NOT BUILD_TESTING)
+    return()
+endif()
+
+find_package(GTest REQUIRED)
+
+file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/bench/")
+
+add_executable(SonvellaTests ${sonvella_test_sources})
+target_include_directories(SonvellaTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_compile_definitions(SonvellaTests PRIVATE
+    SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    SONVELLA_STANDALONE_PATH="$<TARGET_FILE:Sonvella_Standalone>")
+target_link_libraries(SonvellaTests PRIVATE
+    Sonvella
+    GTest::gtest
+    GTest::gmock
+    # The system's libpng and libjpeg, which JUCE's image codecs call in Debian's tree.
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    juce::juce_recommended_config_flags)
+# The end-to-end tests start the real program.
+add_dependencies(SonvellaTests Sonvella_Standalone)
+
+include(GoogleTest)
+gtest_discover_tests(SonvellaTests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+
+# Benchmarks print figures; they are built with the tests and run by hand (tools/bench.sh).
+find_package(benchmark QUIET)
+file(GLOB sonvella_bench_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/bench/*.cpp")
+if(benchmark_FOUND AND sonvella_bench_sources)
+    add_executable(SonvellaBenchmarks ${sonvella_bench_sources})
+    target_link_libraries(SonvellaBenchmarks PRIVATE
+        Sonvella
+        benchmark::benchmark
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        juce::juce_recommended_config_flags)
+endif()

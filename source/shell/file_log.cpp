@@ -1,0 +1,40 @@
+#include "shell/file_log.h"
+
+#include "shell/app_constants.h"
+#include "shell/process_instances.h"
+
+namespace sonvella
+{
+namespace
+{
+constexpr juce::int64 LOG_MAX_INITIAL_SIZE = 131072;
+} // namespace
+
+juce::File get_app_data_folder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Sonvella");
+}
+
+void start_file_log()
+{
+    auto& logger = file_logger_instance();
+
+    if (logger != nullptr)
+        return;
+
+    const auto folder = get_app_data_folder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("sonvella.log");
+
+    logger.reset (new juce::FileLogger (file,
+                                        juce::String ("Sonvella v") + APP_VERSION + " log start",
+                                        LOG_MAX_INITIAL_SIZE));
+    juce::Logger::setCurrentLogger (logger.get());
+    log_line ("[boot] file logger -> " + file.getFullPathName());
+}
+
+void log_line (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+} // namespace sonvella

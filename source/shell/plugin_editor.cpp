@@ -1,0 +1,25 @@
+#include "shell/plugin_editor.h"
+
+#include "shell/plugin_processor.h"
+
+namespace sonvella
+{
+PLUGIN_EDITOR_T::PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& processor)
+    : juce::AudioProcessorEditor (processor),
+      holder (&processor.context)
+{
+    holder.attach_view (*this);
+    setResizable (true, true);
+    setResizeLimits (EDITOR_MIN_WIDTH, EDITOR_MIN_HEIGHT, EDITOR_MAX_WIDTH, EDITOR_MAX_HEIGHT);
+
+    if (auto* editor_constrainer = getConstrainer())
+        editor_constrainer->setFixedAspectRatio (EDITOR_ASPECT_RATIO);
+
+    setSize (EDITOR_INITIAL_WIDTH, EDITOR_INITIAL_HEIGHT);
+}
+
+void PLUGIN_EDITOR_T::parentHierarchyChanged() { holder.configure_host_window (*this); }
+void PLUGIN_EDITOR_T::paint (juce::Graphics& g) { holder.paint (g); }
+void PLUGIN_EDITOR_T::resized() { holder.resized (*this); }
+void PLUGIN_EDITOR_T::parentSizeChanged() { holder.fill_parent (*this); }
+} // namespace sonvella

@@ -1,0 +1,54 @@
+#include "shell/plugin_processor.h"
+
+#include "shell/plugin_editor.h"
+#include "shell/standalone_startup.h"
+
+namespace sonvella
+{
+PLUGIN_PROCESSOR_T::PLUGIN_PROCESSOR_T()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    if (wrapperType == wrapperType_Standalone)
+        run_standalone_startup (context);
+}
+
+PLUGIN_PROCESSOR_T::~PLUGIN_PROCESSOR_T()
+{
+    if (wrapperType == wrapperType_Standalone)
+        run_standalone_shutdown();
+}
+
+const juce::String PLUGIN_PROCESSOR_T::getName() const { return "Sonvella"; }
+void PLUGIN_PROCESSOR_T::prepareToPlay (double, int) {}
+void PLUGIN_PROCESSOR_T::releaseResources() {}
+
+void PLUGIN_PROCESSOR_T::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals no_denormals;
+    context.process_block (buffer, midi, getTotalNumInputChannels(), getTotalNumOutputChannels());
+}
+
+double PLUGIN_PROCESSOR_T::getTailLengthSeconds() const { return 0.0; }
+bool PLUGIN_PROCESSOR_T::acceptsMidi() const { return true; }
+bool PLUGIN_PROCESSOR_T::producesMidi() const { return true; }
+bool PLUGIN_PROCESSOR_T::isMidiEffect() const { return false; }
+juce::AudioProcessorEditor* PLUGIN_PROCESSOR_T::createEditor() { return new PLUGIN_EDITOR_T (*this); }
+bool PLUGIN_PROCESSOR_T::hasEditor() const { return true; }
+int PLUGIN_PROCESSOR_T::getNumPrograms() { return 1; }
+int PLUGIN_PROCESSOR_T::getCurrentProgram() { return 0; }
+void PLUGIN_PROCESSOR_T::setCurrentProgram (int) {}
+const juce::String PLUGIN_PROCESSOR_T::getProgramName (int) { return {}; }
+void PLUGIN_PROCESSOR_T::changeProgramName (int, const juce::String&) {}
+
+// The program keeps no plug-in state: nothing is saved and nothing is restored.
+void PLUGIN_PROCESSOR_T::getStateInformation (juce::MemoryBlock&) {}
+void PLUGIN_PROCESSOR_T::setStateInformation (const void*, int) {}
+} // namespace sonvella
+
+// The plug-in factory entry that JUCE's wrappers call.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new sonvella::PLUGIN_PROCESSOR_T();
+}

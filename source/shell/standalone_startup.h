@@ -1,0 +1,24 @@
+// What happens only in JUCE's stand-alone wrapper: the start-up sequence run by the first
+// processor, the shut-down step, and turning the wrapper's window into the program's window.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace sonvella
+{
+class APP_CONTEXT_T;
+
+// Window constants of the stand-alone program.
+inline constexpr int WINDOW_MIN_WIDTH = 640;
+inline constexpr int WINDOW_MIN_HEIGHT = 480;
+inline constexpr int WINDOW_MAX_WIDTH = 4096;
+inline constexpr int WINDOW_MAX_HEIGHT = 3072;
+inline constexpr int WINDOW_INITIAL_WIDTH = 1280;
+inline constexpr int WINDOW_INITIAL_HEIGHT = 720;
+
+void run_standalone_startup (APP_CONTEXT_T& context);
+void run_standalone_shutdown();
+
+// Runs each time the editor's parent hierarchy changes, in any wrapper.
+void configure_host_window (juce::Component& editor);
+} // namespace sonvella

@@ -1,0 +1,40 @@
+// Owns the main view inside the editor and does the editor's work: lays the view out,
+// paints the background, keeps the editor covering its parent and sets up the host window.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace sonvella
+{
+class APP_CONTEXT_T;
+class MVP_VIEW_COMPONENT_T;
+
+inline constexpr int EDITOR_INITIAL_WIDTH = 1280;
+inline constexpr int EDITOR_INITIAL_HEIGHT = 720;
+inline constexpr int EDITOR_MIN_WIDTH = 640;
+inline constexpr int EDITOR_MIN_HEIGHT = 480;
+inline constexpr int EDITOR_MAX_WIDTH = 4096;
+inline constexpr int EDITOR_MAX_HEIGHT = 3072;
+inline constexpr double EDITOR_ASPECT_RATIO = 16.0 / 9.0;
+
+class VIEW_HOLDER_T
+{
+public:
+    explicit VIEW_HOLDER_T (APP_CONTEXT_T* context);
+    ~VIEW_HOLDER_T();
+
+    void attach_view (juce::Component& editor);
+    void paint (juce::Graphics& g);
+    void resized (juce::Component& editor);
+    void configure_host_window (juce::Component& editor);
+    void fill_parent (juce::Component& editor);
+
+    APP_CONTEXT_T* context;
+    std::unique_ptr<MVP_VIEW_COMPONENT_T> view;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (VIEW_HOLDER_T)
+};
+} // namespace sonvella

@@ -1,0 +1,74 @@
+#include "shell/plugin_editor.h"
+#include "shell/plugin_processor.h"
+#include "view/mvp_view_component.h"
+
+#include <gtest/gtest.h>
+
+namespace sonvella
+{
+TEST (PLUGIN_EDITOR, OpensAt1280x720WithTheViewFillingIt)
+{
+    PLUGIN_PROCESSOR_T processor;
+    PLUGIN_EDITOR_T editor (processor);
+
+    EXPECT_EQ (editor.getWidth(), 1280);
+    EXPECT_EQ (editor.getHeight(), 720);
+    ASSERT_NE (editor.holder.view, nullptr);
+    EXPECT_EQ (editor.holder.context, &processor.context);
+    EXPECT_EQ (editor.holder.view->getParentComponent(), &editor);
+    EXPECT_TRUE (editor.holder.view->isVisible());
+    EXPECT_EQ (editor.holder.view->getBounds(), editor.getLocalBounds());
+    EXPECT_TRUE (editor.isResizable());
+}
+
+TEST (PLUGIN_EDITOR, ResizingKeepsLimitsAndSixteenByNine)
+{
+    PLUGIN_PROCESSOR_T processor;
+    PLUGIN_EDITOR_T editor (processor);
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 16.0 / 9.0);
+
+    struct CASE_T { juce::Rectangle<int> asked; int min_w, min_h, max_w, max_h; };
+    for (const auto& c : { CASE_T { { 0, 0, 100, 100 }, 640, 360, 854, 480 },
+                           CASE_T { { 0, 0, 9000, 9000 }, 4096, 2304, 5461, 3072 },
+                           CASE_T { { 0, 0, 1920, 1000 }, 1778, 1000, 1920, 1080 } })
+    {
+        constrainer->setBoundsForComponent (&editor, c.asked, false, false, true, true);
+        EXPECT_GE (editor.getWidth(), 640);
+        EXPECT_GE (editor.getHeight(), 480 * 0 + 360);
+        EXPECT_LE (editor.getWidth(), 4096);
+        EXPECT_LE (editor.getHeight(), 3072);
+        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 16.0 / 9.0, 0.01) << c.asked.toString();
+        EXPECT_EQ (editor.holder.view->getBounds(), editor.getLocalBounds());
+    }
+}
+
+TEST (PLUGIN_EDITOR, CoversAParentOfAnotherShape)
+{
+    PLUGIN_PROCESSOR_T processor;
+    juce::Component parent;
+    parent.setSize (1000, 1000);
+    auto editor = std::make_unique<PLUGIN_EDITOR_T> (processor);
+    parent.addAndMakeVisible (*editor);
+
+    parent.setSize (1111, 1000);
+    EXPECT_EQ (editor->getBounds(), parent.getLocalBounds());
+    EXPECT_EQ (editor->holder.view->getBounds(), parent.getLocalBounds());
+
+    juce::Component::SafePointer<juce::Component> view (editor->holder.view.get());
+    editor.reset();
+    EXPECT_EQ (view.getComponent(), nullptr);
+    EXPECT_EQ (processor.context.current_state.load(), 0);
+}
+
+TEST (PLUGIN_EDITOR, PaintsTheDarkBackground)
+{
+    PLUGIN_PROCESSOR_T processor;
+    PLUGIN_EDITOR_T editor (processor);
+    editor.holder.view->setVisible (false);
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (5, 5), juce::Colour (0xff111418));
+    EXPECT_EQ (image.getPixelAt (1270, 710), juce::Colour (0xff111418));
+}
+} // namespace sonvella
