@@ -42,3 +42,16 @@ if(benchmark_FOUND AND sonvella_bench_sources)
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         juce::juce_recommended_config_flags)
 endif()
+
+# End-to-end runs of the real program in an X display (the test command provides Xvfb).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB sonvella_e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
+foreach(e2e_test IN LISTS sonvella_e2e_tests)
+    get_filename_component(e2e_name "${e2e_test}" NAME_WE)
+    add_test(NAME "e2e.${e2e_name}"
+        COMMAND "${Python3_EXECUTABLE}" -m unittest -v "${e2e_name}"
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/e2e")
+    set_tests_properties("e2e.${e2e_name}" PROPERTIES
+        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;PYTHONDONTWRITEBYTECODE=1"
+        TIMEOUT 600)
+endforeach()

@@ -1,0 +1,170 @@
+"""Drives the real stand-alone program in an X display (normally Xvfb).
+
+Starts the program with a private HOME, finds its window with xdotool, clicks at design
+coordinates, takes screenshots with ImageMagick's import and reads the diagnostic log.
+Every wait is for a condition, with a generous deadline.
+
+Also usable from the command line:
+    python3 sonvella_driver.py screenshot <program> <output.png>
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DEFAULT_DEADLINE = 60.0
+DESIGN_WIDTH = 1280.0
+DESIGN_HEIGHT = 720.0
+
+
+def wait_for(condition, deadline=DEFAULT_DEADLINE, what="condition", poll=0.05):
+    """Polls `condition` until it returns a true value, which is returned."""
+    end = time.monotonic() + deadline
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > end:
+            raise TimeoutError("timed out waiting for " + what)
+        time.sleep(poll)
+
+
+def run(*command):
+    return subprocess.run(command, capture_output=True, text=True, check=False)
+
+
+class SONVELLA_APP_T:
+    """One run of the stand-alone program with its own HOME folder."""
+
+    def __init__(self, program, home=None, args=(), env=None):
+        self.program = program
+        self.own_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="sonvella_e2e_")
+        self.args = list(args)
+        self.extra_env = dict(env or {})
+        self.process = None
+        self.window = None
+
+    # --- life cycle -------------------------------------------------------------------------
+    def start(self):
+        env = dict(os.environ)
+        env["HOME"] = self.home
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            env.pop(name, None)
+        env.update(self.extra_env)
+        self.process = subprocess.Popen([self.program] + self.args, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = wait_for(self._find_window, what="the Sonvella window")
+        return self
+
+    def stop(self, deadline=DEFAULT_DEADLINE):
+        """Asks the program to quit (as Ctrl+C in a terminal does) and waits for its exit code."""
+        if self.process is None:
+            return None
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+            try:
+                self.process.wait(timeout=deadline)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+                raise
+        return self.process.returncode
+
+    def close(self):
+        try:
+            if self.process is not None and self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+        finally:
+            if self.own_home:
+                shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- window -----------------------------------------------------------------------------
+    def _find_window(self):
+        if self.process.poll() is not None:
+            raise RuntimeError("the program exited with code %d before showing its window"
+                               % self.process.returncode)
+        found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Sonvella$")
+        ids = found.stdout.split()
+        return ids[0] if ids else None
+
+    def geometry(self):
+        """The window's (x, y, width, height) as the X server sees it."""
+        values = {}
+        for line in run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value) if value.lstrip("-").isdigit() else value
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def screenshot(self, path):
+        result = run("import", "-window", self.window, path)
+        if result.returncode != 0:
+            raise RuntimeError("import failed: " + result.stderr)
+        return path
+
+    # --- log --------------------------------------------------------------------------------
+    @property
+    def log_path(self):
+        return os.path.join(self.home, ".config", "Sonvella", "sonvella.log")
+
+    def log_lines(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_for_log(self, text, deadline=DEFAULT_DEADLINE):
+        """Waits until a log line contains `text`; returns that line."""
+        return wait_for(lambda: next((l for l in self.log_lines() if text in l), None),
+                        deadline, "log line containing " + repr(text))
+
+
+def pixel(image_path, x, y):
+    """The (r, g, b) of one pixel of an image file."""
+    out = run("convert", image_path, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-").stdout
+    colour = out.strip().splitlines()[-1].split("#")[1][:6]
+    return tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def capture_painted(app, path):
+    """Screenshots the window once it shows painted content (not the X server's black)."""
+    def painted():
+        app.screenshot(path)
+        _, _, width, height = app.geometry()
+        return pixel(path, width // 2, height // 2) != (0, 0, 0)
+    wait_for(painted, what="the window's first paint")
+    return path
+
+
+def main(argv):
+    if len(argv) != 4 or argv[1] != "screenshot":
+        print(__doc__, file=sys.stderr)
+        return 2
+    app = SONVELLA_APP_T(argv[2])
+    try:
+        app.start()
+        app.wait_for_log("[boot] file logger -> ")
+        capture_painted(app, argv[3])
+        print("Sonvella ran in a virtual display; screenshot of its window: " + os.path.abspath(argv[3]))
+        print("Its diagnostic log: " + app.log_path)
+        for line in app.log_lines():
+            print("  " + line)
+        app.stop()
+    finally:
+        app.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
