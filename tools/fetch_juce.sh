@@ -10,8 +10,6 @@ JUCE_ORIG_SHA256="4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="$root/.cache/juce"
-tree="$cache/juce-${JUCE_VERSION%-*}"
-tree="${tree/+ds/+ds}"
 stamp="$cache/unpacked-$JUCE_VERSION"
 
 if [ -f "$stamp" ]; then
@@ -19,24 +17,17 @@ if [ -f "$stamp" ]; then
     exit 0
 fi
 
-# The mirror of the machine's own Debian source (deb822 or one-line form).
+# The mirror behind the machine's own Debian apt source (deb822 or one-line form), leaving out
+# the security archive.
 mirror_uri() {
-    local f uri
-    for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list /etc/apt/sources.list; do
+    local f
+    for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [ -r "$f" ] || continue
-        case "$f" in *.sources)
-            uri=$(awk 'tolower($1)=="uris:" { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' "$f")
-            ;;
-        *)
-            uri=$(awk '$1 ~ /^deb(-src)?$/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { if ($i !~ /security/) print $i; break } }' "$f" | head -n 1)
-            ;;
-        esac
-        if [ -n "$uri" ] && [ "${uri%/}" != "${uri%/debian}" ] || [ -n "$uri" ] && [[ "${uri%/}" == */debian ]]; then
-            echo "${uri%/}"
-            return 0
-        fi
-    done
-    return 1
+        awk '
+            tolower($1) == "uris:" { for (i = 2; i <= NF; i++) print $i }
+            $1 ~ /^deb(-src)?$/    { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z+]+:\/\//) { print $i; break } }
+        ' "$f"
+    done | sed 's:/*$::' | awk '/\/debian$/ && ! found { print; found = 1 } END { exit ! found }'
 }
 
 uri=$(mirror_uri) || { echo "fetch_juce: no Debian apt source found on this machine" >&2; exit 1; }
