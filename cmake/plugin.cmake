@@ -39,14 +39,21 @@ endif()
 target_sources(Sonvella PRIVATE ${sonvella_sources})
 target_include_directories(Sonvella PUBLIC "${CMAKE_SOURCE_DIR}/source")
 
+# JUCE settings shared with every plug-in target of the project.
+add_library(SonvellaJuceOptions INTERFACE)
+target_compile_definitions(SonvellaJuceOptions INTERFACE
+    # No embedded browser, and none of the codecs Debian's tree would need extra system libraries for.
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0)
+target_link_libraries(SonvellaJuceOptions INTERFACE
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags)
+
 target_compile_definitions(Sonvella
     PUBLIC
-        # No embedded browser, and the codecs Debian's tree would need extra system libraries for.
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
         SONVELLA_API_BASE_URL="${SONVELLA_API_BASE_URL}"
         SONVELLA_WEBSITE_URL="${SONVELLA_WEBSITE_URL}"
         SONVELLA_VERSION="${SONVELLA_VERSION_TEXT}")
@@ -58,5 +65,4 @@ target_link_libraries(Sonvella
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_gui_basics
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+        SonvellaJuceOptions)
