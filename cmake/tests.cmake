@@ -66,5 +66,7 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/e2e")
     set_tests_properties("e2e.${e2e_name}" PROPERTIES
         ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;PYTHONDONTWRITEBYTECODE=1"
-        TIMEOUT 600)
+        TIMEOUT 600
+        # One mouse and one screen: the end-to-end runs never overlap.
+        RUN_SERIAL TRUE)
 endforeach()

@@ -10,12 +10,13 @@
 
 namespace sonvella
 {
-// The deepest nesting of arrays and objects that the program reads. juce::JSON::parse needs two
-// stack frames per level (about 0.2 kB each in a release build), so 512 levels stay far below the
-// 1 MB default stack of a Windows thread and the 8 MB of a Linux one, in debug builds too, with
-// room left for the readers that walk the parsed value recursively (writing it back with
-// juce::JSON::toString, destroying it, the design parser). Design documents use fewer than 10
-// levels, backend replies fewer than 5.
+// The deepest nesting of arrays and objects that the program reads. juce::JSON::parse takes about
+// 170 bytes of stack per level in a release build (measured on Linux: 88 kB for 512 nested
+// arrays; the deepest design text parse_figma_json accepts, read, walked and released, 96 kB), so
+// 512 levels stay far below the 1 MB default stack of a Windows thread and the 8 MB of a Linux
+// one, with room for debug builds' larger frames and for the readers that walk the parsed value
+// recursively (juce::JSON::toString, the value's release, the design parser). The design
+// document nests 10 levels deep, backend replies a few.
 constexpr int MAX_JSON_NESTING = 512;
 
 // True when no array or object in `text` lies more than `max_depth` levels deep ("[]" and "{}"

@@ -1,15 +1,214 @@
 #include "view/mvp_view_component.h"
 
+#include "flow/view_state.h"
+#include "flow/view_state_machine.h"
+#include "shell/app_colours.h"
+#include "shell/app_context.h"
+#include "shell/file_log.h"
+#include "shell/json_nesting.h"
+#include "shell/named_resource.h"
+#include "view/design_parser.h"
+#include "view/figma_node_renderer.h"
+
 namespace sonvella
 {
+namespace
+{
+constexpr int VIEW_TIMER_HZ = 10;
+constexpr const char* DESIGN_RESOURCE_NAME = "design_json";
+
+// How the view hands each state tree to the parser: multi-line JSON, 15 decimal places.
+juce::String state_tree_text (const juce::var& value)
+{
+    return juce::JSON::toString (value, false, 15);
+}
+} // namespace
+
 MVP_VIEW_COMPONENT_T::MVP_VIEW_COMPONENT_T (APP_CONTEXT_T* context_to_use)
     : context (context_to_use)
 {
+    state_views.max_load_factor (1.0f);
+    state_views.rehash (8);
     setOpaque (true);
+
+    int size = 0;
+    const auto* data = get_named_resource (DESIGN_RESOURCE_NAME, size);
+    load_design_resource (data, size);
+
+    startTimerHz (VIEW_TIMER_HZ);
+    resume_session();
+}
+
+MVP_VIEW_COMPONENT_T::~MVP_VIEW_COMPONENT_T()
+{
+    status_text = {};
+    state_views.clear();
+}
+
+void MVP_VIEW_COMPONENT_T::load_design_resource (const char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+    {
+        status_text = "no embedded design.json";
+        repaint();
+        return;
+    }
+
+    // The block's own size counts, not a terminator; a NUL byte ends the text early.
+    load_design (juce::String::fromUTF8 (data, (int) ::strnlen (data, (size_t) size)));
+}
+
+void MVP_VIEW_COMPONENT_T::load_design (const juce::String& design_text)
+{
+    juce::var document;
+    const auto result = json_nesting_within (design_text, MAX_JSON_NESTING)
+                            ? juce::JSON::parse (design_text, document)
+                            : juce::Result::fail ("nesting deeper than " + juce::String (MAX_JSON_NESTING) + " levels");
+
+    // JUCE counts arrays as objects too; only a JSON object can be the document.
+    if (result.failed() || document.getDynamicObject() == nullptr)
+    {
+        status_text = "JSON parse failed: " + result.getErrorMessage();
+        repaint();
+        return;
+    }
+
+    const auto main_view = parse_figma_json (state_tree_text (document));
+
+    if (! main_view.has_value())
+    {
+        status_text = "MAIN_VIEW parse failed";
+        repaint();
+        return;
+    }
+
+    add_state_view (MAIN_VIEW, *main_view);
+
+    if (auto* states = document.getProperty (design_key::additional_states, {}).getDynamicObject())
+    {
+        for (const auto& [name, value] : states->getProperties())
+        {
+            const auto state_name = name.toString();
+            const auto state = view_state_from_name (state_name);
+
+            if (! state.has_value())
+            {
+                log_line ("[mvp_view] additional_state '" + state_name
+                          + juce::String::fromUTF8 ("' not in VIEW_STATE_E \xe2\x80\x94 skipping"));
+                continue;
+            }
+
+            if (const auto node = parse_figma_json (state_tree_text (value)))
+                add_state_view (*state, *node);
+            else
+                log_line ("[mvp_view] additional_state '" + state_name + "' parse failed");
+        }
+    }
+
+    design_loaded = ! state_views.empty();
+    update_visibility();
+    repaint();
+}
+
+void MVP_VIEW_COMPONENT_T::add_state_view (int32_t state, const FIGMA_NODE_T& node)
+{
+    auto root = std::make_unique<FIGMA_NODE_RENDERER_T> (node, make_control_callback());
+
+    if (node.w <= 0.0f || node.h <= 0.0f)
+    {
+        log_line ("[mvp_view] state '" + view_state_name (state)
+                  + juce::String::fromUTF8 ("' has zero-sized root \xe2\x80\x94 skipping"));
+        return;
+    }
+
+    root->setBounds (0, 0, juce::roundToInt (node.w), juce::roundToInt (node.h));
+    addChildComponent (*root);
+
+    STATE_VIEW_T entry { std::move (root), node.w, node.h };
+    fit_state_view (entry);
+    state_views[state] = std::move (entry);
+}
+
+void MVP_VIEW_COMPONENT_T::fit_state_view (STATE_VIEW_T& entry)
+{
+    if (entry.root == nullptr || entry.width <= 0.0f || entry.height <= 0.0f)
+        return;
+
+    const auto view_width = (float) getWidth();
+    const auto view_height = (float) getHeight();
+    const auto scale = juce::jmin (view_height / entry.height, view_width / entry.width);
+
+    entry.root->setTransform (juce::AffineTransform::scale (scale)
+                                  .translated ((view_width - scale * entry.width) * 0.5f,
+                                               (view_height - scale * entry.height) * 0.5f));
+}
+
+void MVP_VIEW_COMPONENT_T::resized()
+{
+    for (auto& [state, entry] : state_views)
+        fit_state_view (entry);
+}
+
+void MVP_VIEW_COMPONENT_T::update_visibility()
+{
+    for (auto& [state, entry] : state_views)
+        if (entry.root != nullptr)
+            entry.root->setVisible (state == active_state);
+}
+
+void MVP_VIEW_COMPONENT_T::timerCallback()
+{
+    const auto current = context->current_state.load();
+
+    if (current == observed_state)
+        return;
+
+    observed_state = current;
+    active_state = current;
+    update_visibility();
+    log_line ("[mvp_view] active state -> " + view_state_name (current));
 }
 
 void MVP_VIEW_COMPONENT_T::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (26, 26, 46));
+    g.fillAll (APP_BACKGROUND_COLOUR);
+
+    if (design_loaded)
+        return;
+
+    g.setColour (juce::Colours::white.withAlpha (0.6f));
+    g.setFont (juce::Font (juce::FontOptions (16.0f)));
+    g.drawText (status_text.isNotEmpty() ? "design.json: " + status_text : juce::String ("design.json not loaded"),
+                getLocalBounds(), juce::Justification::centred, false);
+}
+
+void MVP_VIEW_COMPONENT_T::on_control_event (const CONTROL_EVENT_T& event)
+{
+    const auto is_text_input = event.kind == "text_input";
+
+    if (is_text_input)
+    {
+        const juce::ScopedLock hold (context->lock);
+        context->text_inputs[event.control_name.toStdString()] = event.value.toString();
+    }
+
+    log_line ("[control] " + event.kind + ": " + event.control_name + " (trigger=" + event.trigger
+              + ", event=" + event.event + ")");
+
+    if (is_text_input)
+        return;
+
+    if (event.trigger.isNotEmpty())
+        dispatch_trigger (event.trigger, context);
+}
+
+void MVP_VIEW_COMPONENT_T::resume_session()
+{
+    // No session is stored yet: the view opens on the context's current state.
+}
+
+CONTROL_CALLBACK_T MVP_VIEW_COMPONENT_T::make_control_callback()
+{
+    return [this] (const CONTROL_EVENT_T& event) { on_control_event (event); };
 }
 } // namespace sonvella

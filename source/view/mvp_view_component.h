@@ -1,22 +1,60 @@
-// The main view: shows the design document's view states inside the editor.
+// The main view: builds one renderer tree per view state of the embedded design, shows the
+// tree of the active state letterboxed into its bounds, follows the context's current state
+// with a 10 Hz timer and routes control events to the text inputs or the view state machine.
 #pragma once
 
+#include "view/control_event.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 namespace sonvella
 {
 class APP_CONTEXT_T;
+class FIGMA_NODE_RENDERER_T;
+struct FIGMA_NODE_T;
 
-class MVP_VIEW_COMPONENT_T : public juce::Component
+class MVP_VIEW_COMPONENT_T : public juce::Component,
+                             public juce::Timer
 {
 public:
+    // One view state's tree and the design size of its root.
+    struct STATE_VIEW_T
+    {
+        std::unique_ptr<FIGMA_NODE_RENDERER_T> root;
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+
     explicit MVP_VIEW_COMPONENT_T (APP_CONTEXT_T* context);
+    ~MVP_VIEW_COMPONENT_T() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Loads the design from the embedded block, or notes that there is none.
+    void load_design_resource (const char* data, int size);
+    void load_design (const juce::String& design_text);
+    void add_state_view (int32_t state, const FIGMA_NODE_T& node);
+    void fit_state_view (STATE_VIEW_T& entry);
+    void update_visibility();
+    void on_control_event (const CONTROL_EVENT_T& event);
+    void resume_session();
 
     APP_CONTEXT_T* context;
+    std::unordered_map<int32_t, STATE_VIEW_T> state_views;
+    int32_t active_state = 0;
+    int32_t observed_state = 0;
+    bool design_loaded = false;
+    juce::String status_text;
 
 private:
+    CONTROL_CALLBACK_T make_control_callback();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MVP_VIEW_COMPONENT_T)
 };
 } // namespace sonvella

@@ -39,14 +39,17 @@ def run(*command):
 class SONVELLA_APP_T:
     """One run of the stand-alone program with its own HOME folder."""
 
-    def __init__(self, program, home=None, args=(), env=None):
+    def __init__(self, program, home=None, args=(), env=None, window_name="Sonvella"):
         self.program = program
+        self.window_name = window_name
         self.own_home = home is None
         self.home = home or tempfile.mkdtemp(prefix="sonvella_e2e_")
         self.args = list(args)
         self.extra_env = dict(env or {})
         self.process = None
         self.window = None
+        # Height above the editor inside the window (a menu bar, once the window has one).
+        self.content_top = 0
 
     # --- life cycle -------------------------------------------------------------------------
     def start(self):
@@ -94,7 +97,7 @@ class SONVELLA_APP_T:
         if self.process.poll() is not None:
             raise RuntimeError("the program exited with code %d before showing its window"
                                % self.process.returncode)
-        found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Sonvella$")
+        found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^%s$" % self.window_name)
         ids = found.stdout.split()
         return ids[0] if ids else None
 
@@ -111,6 +114,31 @@ class SONVELLA_APP_T:
         if result.returncode != 0:
             raise RuntimeError("import failed: " + result.stderr)
         return path
+
+    def design_to_window(self, x, y, view_size=None):
+        """Maps a point of the 1280 x 720 design to window coordinates through the view's letterbox.
+        The view fills the window below `content_top` unless `view_size` says otherwise."""
+        _, _, width, height = self.geometry()
+        view_height = height - self.content_top
+        if view_size is not None:
+            width, view_height = view_size
+        scale = min(width / DESIGN_WIDTH, view_height / DESIGN_HEIGHT)
+        return (int(round((width - scale * DESIGN_WIDTH) * 0.5 + scale * x)),
+                int(round(self.content_top + (view_height - scale * DESIGN_HEIGHT) * 0.5 + scale * y)))
+
+    def click_design(self, x, y):
+        """Clicks the left mouse button at a point given in design units."""
+        wx, wy = self.design_to_window(x, y)
+        run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
+        run("xdotool", "click", "--window", self.window, "1")
+
+    def resize(self, width, height):
+        run("xdotool", "windowsize", self.window, str(width), str(height))
+        wait_for(lambda: self.geometry()[2:] == (width, height), what="the window at %dx%d" % (width, height))
+
+    def design_pixel(self, shot, x, y, view_size=None):
+        """The colour of the screenshot at a point given in design units."""
+        return pixel(shot, *self.design_to_window(x, y, view_size))
 
     # --- log --------------------------------------------------------------------------------
     @property

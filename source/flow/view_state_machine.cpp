@@ -1,0 +1,38 @@
+#include "flow/view_state_machine.h"
+
+#include "flow/transition_table.h"
+#include "shell/app_context.h"
+#include "shell/file_log.h"
+
+namespace sonvella
+{
+void dispatch_trigger (const juce::String& name, APP_CONTEXT_T* context)
+{
+    jassert (context != nullptr);
+
+    const auto trigger = trigger_from_name (name);
+
+    if (! trigger.has_value())
+    {
+        log_line ("[VIEW_SM] unknown trigger: " + name);
+        return;
+    }
+
+    const auto* transition = find_transition (context->current_state.load(), *trigger);
+
+    if (transition == nullptr)
+        return;
+
+    auto next_state = transition->next_state;
+
+    if (transition->action != nullptr)
+    {
+        const auto chosen = transition->action (*trigger, context);
+
+        if (chosen != KEEP_NEXT_STATE)
+            next_state = chosen;
+    }
+
+    context->current_state.store (next_state);
+}
+} // namespace sonvella

@@ -1,0 +1,188 @@
+// Parse cost of the embedded design document: "parse all states" (parse the document, write
+// each state root back with juce::JSON::toString and hand the text to parse_figma_json) against one plain juce::JSON::parse of the document.
+//
+//   build/SonvellaBenchmarks --benchmark_filter=Design --benchmark_repetitions=10
+//       --benchmark_report_aggregates_only=true
+#include "shell/json_nesting.h"
+#include "shell/named_resource.h"
+#include "view/design_parser.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+const juce::String& design_text()
+{
+    static const juce::String text = []
+    {
+        int size = 0;
+        const auto* data = sonvella::get_named_resource ("design_json", size);
+        return data == nullptr ? juce::String() : juce::String::fromUTF8 (data, size);
+    }();
+    return text;
+}
+
+// The main view's load_design, without the renderers: every state tree of the document.
+int parse_all_states (const juce::String& text)
+{
+    juce::var document;
+    if (juce::JSON::parse (text, document).failed())
+        return -1;
+
+    int parsed = 0;
+    const auto parse_state = [&] (const juce::var& value)
+    {
+        const auto node = sonvella::parse_figma_json (juce::JSON::toString (value, false, 15));
+        parsed += node.has_value() ? 1 : 0;
+        benchmark::DoNotOptimize (node);
+    };
+
+    parse_state (document);
+
+    if (auto* states = document.getProperty (sonvella::design_key::additional_states, {}).getDynamicObject())
+        for (const auto& member : states->getProperties())
+            parse_state (member.value);
+
+    return parsed;
+}
+
+void Design_ParseAllStates (benchmark::State& state)
+{
+    const auto& text = design_text();
+    if (parse_all_states (text) != 10)
+    {
+        state.SkipWithError ("the design does not give ten state trees");
+        return;
+    }
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (parse_all_states (text));
+
+    state.SetBytesProcessed (state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+
+void Design_PlainJsonParse (benchmark::State& state)
+{
+    const auto& text = design_text();
+
+    for (auto _ : state)
+    {
+        juce::var document;
+        benchmark::DoNotOptimize (juce::JSON::parse (text, document).wasOk());
+        benchmark::DoNotOptimize (document);
+    }
+
+    state.SetBytesProcessed (state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+
+// The pieces of "parse all states", to see where its time goes.
+struct STATES_T
+{
+    juce::Array<juce::var> values;  // the state roots as parsed from the document
+    juce::StringArray texts;        // each written back as the main view does
+    juce::Array<juce::var> reparsed; // each text parsed again
+};
+
+const STATES_T& states()
+{
+    static const STATES_T instance = []
+    {
+        STATES_T out;
+        const auto document = juce::JSON::parse (design_text());
+        out.values.add (document);
+
+        if (auto* members = document.getProperty (sonvella::design_key::additional_states, {}).getDynamicObject())
+            for (const auto& member : members->getProperties())
+                out.values.add (member.value);
+
+        for (const auto& value : out.values)
+        {
+            out.texts.add (juce::JSON::toString (value, false, 15));
+            out.reparsed.add (juce::JSON::parse (out.texts.strings.getLast()));
+        }
+
+        return out;
+    }();
+    return instance;
+}
+
+int64_t state_text_bytes()
+{
+    int64_t bytes = 0;
+    for (const auto& text : states().texts)
+        bytes += (int64_t) text.getNumBytesAsUTF8();
+    return bytes;
+}
+
+// Step 1 of the main view's reading: each state root written back to text.
+void Design_Part_WriteStateTexts (benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const auto& value : states().values)
+            benchmark::DoNotOptimize (juce::JSON::toString (value, false, 15));
+
+    state.SetBytesProcessed (state.iterations() * state_text_bytes());
+}
+
+// Step 2: parse_figma_json of those texts (nesting check, JSON reader, node walk).
+void Design_Part_ParseFigmaJson (benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const auto& text : states().texts)
+            benchmark::DoNotOptimize (sonvella::parse_figma_json (text));
+
+    state.SetBytesProcessed (state.iterations() * state_text_bytes());
+}
+
+// Within step 2: the JSON reader alone on the state texts.
+void Design_Part_JsonParseStateTexts (benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const auto& text : states().texts)
+        {
+            juce::var value;
+            benchmark::DoNotOptimize (juce::JSON::parse (text, value).wasOk());
+        }
+
+    state.SetBytesProcessed (state.iterations() * state_text_bytes());
+}
+
+// Within step 2: the nesting check alone on the state texts.
+void Design_Part_NestingCheckStateTexts (benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const auto& text : states().texts)
+            benchmark::DoNotOptimize (sonvella::json_nesting_within (text, sonvella::MAX_JSON_NESTING));
+
+    state.SetBytesProcessed (state.iterations() * state_text_bytes());
+}
+
+// Within step 2: the node walk alone (parse_figma_node of the parsed values).
+void Design_Part_ParseFigmaNode (benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const auto& value : states().reparsed)
+            benchmark::DoNotOptimize (sonvella::parse_figma_node (value));
+}
+
+// The guard that parse_figma_json runs before juce::JSON::parse, on the whole document.
+void Design_NestingCheck (benchmark::State& state)
+{
+    const auto& text = design_text();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (sonvella::json_nesting_within (text, sonvella::MAX_JSON_NESTING));
+
+    state.SetBytesProcessed (state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+
+BENCHMARK (Design_ParseAllStates)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_PlainJsonParse)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_NestingCheck)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Part_WriteStateTexts)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Part_ParseFigmaJson)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Part_JsonParseStateTexts)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Part_NestingCheckStateTexts)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Part_ParseFigmaNode)->Unit (benchmark::kMicrosecond);
+} // namespace

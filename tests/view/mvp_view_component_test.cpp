@@ -1,0 +1,233 @@
+#include "flow/view_state.h"
+#include "shell/app_context.h"
+#include "support/log_capture.h"
+#include "view/figma_node_renderer.h"
+#include "view/mvp_view_component.h"
+
+#include <gtest/gtest.h>
+
+namespace sonvella
+{
+namespace
+{
+// A view whose embedded design is replaced by the given text.
+struct VIEW_FIXTURE_T
+{
+    explicit VIEW_FIXTURE_T (const juce::String& design_text)
+    {
+        view.state_views.clear();
+        view.design_loaded = false;
+        view.status_text = {};
+        view.load_design (design_text);
+    }
+
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view { &context };
+};
+
+juce::String frame (const char* name, int w, int h, const char* extra = "")
+{
+    return juce::String ("{\"type\":\"FRAME\",\"name\":\"") + name + "\",\"w\":" + juce::String (w) + ",\"h\":"
+         + juce::String (h) + extra + "}";
+}
+
+juce::String root_name (const MVP_VIEW_COMPONENT_T& view, int32_t state)
+{
+    const auto entry = view.state_views.find (state);
+    return entry == view.state_views.end() ? juce::String ("<none>") : entry->second.root->node.name;
+}
+
+std::vector<int32_t> visible_states (const MVP_VIEW_COMPONENT_T& view)
+{
+    std::vector<int32_t> visible;
+    for (const auto& [state, entry] : view.state_views)
+        if (entry.root->isVisible())
+            visible.push_back (state);
+    return visible;
+}
+} // namespace
+
+TEST (MVP_VIEW, BuildsEveryStateOfTheEmbeddedDesignAndShowsTheCurrentOne)
+{
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view (&context);
+
+    EXPECT_TRUE (view.design_loaded);
+    EXPECT_TRUE (view.isOpaque());
+    EXPECT_EQ (view.state_views.size(), 10u);
+    for (const auto& [state, entry] : view.state_views)
+    {
+        EXPECT_EQ (entry.root->getParentComponent(), &view);
+        EXPECT_EQ (entry.root->getBounds(), juce::Rectangle<int> (0, 0, 1280, 720)) << view_state_name (state);
+    }
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { MAIN_VIEW });
+}
+
+TEST (MVP_VIEW, LetterboxesTheDesignIntoAnySize)
+{
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view (&context);
+
+    struct CASE_T { int width, height; float scale, dx, dy; };
+    for (const auto& c : { CASE_T { 1920, 1080, 1.5f, 0.0f, 0.0f },
+                           CASE_T { 1280, 1024, 1.0f, 0.0f, 152.0f },
+                           CASE_T { 640, 720, 0.5f, 0.0f, 180.0f },
+                           CASE_T { 2000, 720, 1.0f, 360.0f, 0.0f } })
+    {
+        view.setSize (c.width, c.height);
+        for (const auto& [state, entry] : view.state_views)
+        {
+            const auto t = entry.root->getTransform();
+            EXPECT_FLOAT_EQ (t.mat00, c.scale) << c.width << "x" << c.height;
+            EXPECT_FLOAT_EQ (t.mat11, c.scale);
+            EXPECT_FLOAT_EQ (t.mat02, c.dx);
+            EXPECT_FLOAT_EQ (t.mat12, c.dy);
+            EXPECT_EQ (entry.root->getBounds(), juce::Rectangle<int> (0, 0, 1280, 720));
+        }
+    }
+}
+
+TEST (MVP_VIEW, TimerFollowsTheCurrentStateAndHidesEverythingForAMissingTree)
+{
+    VIEW_FIXTURE_T fixture (frame ("main", 1280, 720,
+                                   (",\"additional_states\":{\"MIXER_VIEW\":" + frame ("mixer", 1280, 720) + "}").toRawUTF8()));
+    auto& view = fixture.view;
+    test::LOG_CAPTURE_T log;
+
+    view.timerCallback();
+    EXPECT_TRUE (log.lines().isEmpty());
+
+    fixture.context.current_state = ARRANGER_VIEW;
+    view.timerCallback();
+    EXPECT_TRUE (visible_states (view).empty());
+    EXPECT_EQ (log.lines(), juce::StringArray ("[mvp_view] active state -> ARRANGER_VIEW"));
+
+    fixture.context.current_state = MIXER_VIEW;
+    view.timerCallback();
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { MIXER_VIEW });
+    EXPECT_EQ (view.active_state, MIXER_VIEW);
+    EXPECT_EQ (view.observed_state, MIXER_VIEW);
+
+    fixture.context.current_state = 42;
+    view.timerCallback();
+    EXPECT_TRUE (visible_states (view).empty());
+    EXPECT_EQ (log.lines()[2], "[mvp_view] active state -> unknown");
+}
+
+TEST (MVP_VIEW, AdditionalStatesAreMatchedByNameAndMayReplaceTheMainView)
+{
+    test::LOG_CAPTURE_T log;
+    VIEW_FIXTURE_T fixture (
+        "{\"type\":\"FRAME\",\"name\":\"root\",\"w\":1280,\"h\":720,\"additional_states\":{"
+        "\"MAIN_VIEW\":" + frame ("replacement", 1280, 720) + ","
+        "\"mixer_view\":" + frame ("lower case", 1280, 720) + ","
+        "\"RECORDINGS_VIEW\":[1,2],"
+        "\"ARRANGER_VIEW\":" + frame ("flat", 1280, 0) + ","
+        "\"MIDI_FULL_VIEW\":" + frame ("midi", 640, 360) + "}}");
+    const auto& view = fixture.view;
+
+    EXPECT_EQ (root_name (view, MAIN_VIEW), "replacement");
+    EXPECT_EQ (root_name (view, MIDI_FULL_VIEW), "midi");
+    EXPECT_EQ (root_name (view, MIXER_VIEW), "<none>");
+    EXPECT_EQ (root_name (view, RECORDINGS_VIEW), "<none>");
+    EXPECT_EQ (root_name (view, ARRANGER_VIEW), "<none>");
+    EXPECT_EQ (view.getNumChildComponents(), 2);
+
+    const auto lines = log.lines_starting_with ("[mvp_view] ");
+    EXPECT_EQ (lines, juce::StringArray (juce::Array<juce::String> {
+        juce::String::fromUTF8 ("[mvp_view] additional_state 'mixer_view' not in VIEW_STATE_E \xe2\x80\x94 skipping"),
+        juce::String ("[mvp_view] additional_state 'RECORDINGS_VIEW' parse failed"),
+        juce::String::fromUTF8 ("[mvp_view] state 'ARRANGER_VIEW' has zero-sized root \xe2\x80\x94 skipping") }))
+        << lines.joinIntoString ("\n");
+}
+
+TEST (MVP_VIEW, DesignFailuresBecomeTheStatusText)
+{
+    struct CASE_T { const char* design; const char* status; };
+    for (const auto& c : { CASE_T { "{", "JSON parse failed: " },
+                           CASE_T { "[]", "JSON parse failed: " },
+                           CASE_T { "{\"name\":\"no type\"}", "MAIN_VIEW parse failed" } })
+    {
+        VIEW_FIXTURE_T fixture (c.design);
+        EXPECT_FALSE (fixture.view.design_loaded) << c.design;
+        EXPECT_TRUE (fixture.view.status_text.startsWith (c.status)) << c.design << " -> " << fixture.view.status_text;
+    }
+
+    VIEW_FIXTURE_T array_root ("[]");
+    EXPECT_EQ (array_root.view.status_text, "JSON parse failed: ");
+
+    VIEW_FIXTURE_T broken ("{");
+    EXPECT_GT (broken.view.status_text.length(), juce::String ("JSON parse failed: ").length());
+
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T no_resource (&context);
+    no_resource.state_views.clear();
+    no_resource.design_loaded = false;
+    no_resource.load_design_resource (nullptr, 0);
+    EXPECT_EQ (no_resource.status_text, "no embedded design.json");
+}
+
+TEST (MVP_VIEW, PaintsTheStatusMessageOnlyWhenNoDesignIsShown)
+{
+    const auto bright_pixels = [] (MVP_VIEW_COMPONENT_T& view)
+    {
+        view.setSize (640, 360);
+        const auto image = view.createComponentSnapshot (view.getLocalBounds(), false);
+        int bright = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                bright += image.getPixelAt (x, y).getBrightness() > 0.4f ? 1 : 0;
+        return bright;
+    };
+
+    VIEW_FIXTURE_T failed ("[]");
+    failed.view.stopTimer();
+    EXPECT_GT (bright_pixels (failed.view), 50);
+    const auto corner = failed.view.createComponentSnapshot ({ 0, 0, 4, 4 }, false).getPixelAt (1, 1);
+    EXPECT_EQ (corner, juce::Colour (0xff111418));
+
+    VIEW_FIXTURE_T empty_tree ("{\"type\":\"FRAME\",\"w\":1280,\"h\":720}");
+    EXPECT_EQ (bright_pixels (empty_tree.view), 0);
+}
+
+TEST (MVP_VIEW, TextInputsAreFiledButNeverDispatchedOrLogged)
+{
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view (&context);
+    context.current_state = ONBOARDING_SIGN_IN_EMAIL;
+    test::LOG_CAPTURE_T log;
+
+    for (const auto* typed : { "a", "ann@example.com" })
+        view.on_control_event ({ "email_text_input_click", "text_input", "email", "value_changed", typed });
+    view.on_control_event ({ "send_code_button_click", "text_input", "email", "return_pressed", "ann@example.com" });
+
+    {
+        const juce::ScopedLock hold (context.lock);
+        EXPECT_EQ (context.text_inputs["email"], "ann@example.com");
+    }
+    EXPECT_EQ (context.current_state.load(), ONBOARDING_SIGN_IN_EMAIL);
+    EXPECT_EQ (log.lines(), juce::StringArray ({
+        "[control] text_input: email (trigger=email_text_input_click, event=value_changed)",
+        "[control] text_input: email (trigger=email_text_input_click, event=value_changed)",
+        "[control] text_input: email (trigger=send_code_button_click, event=return_pressed)" }));
+}
+
+TEST (MVP_VIEW, ControlTriggersReachTheStateMachine)
+{
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view (&context);
+    test::LOG_CAPTURE_T log;
+
+    view.on_control_event ({ "", "button", "play", "clicked", {} });
+    EXPECT_EQ (context.current_state.load(), MAIN_VIEW);
+
+    view.on_control_event ({ "mixer_button_click", "button", "mixer", "clicked", {} });
+    EXPECT_EQ (context.current_state.load(), MIXER_VIEW);
+
+    const auto lines = log.lines();
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_EQ (lines[0], "[control] button: play (trigger=, event=clicked)");
+    EXPECT_EQ (lines[1], "[control] button: mixer (trigger=mixer_button_click, event=clicked)");
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] "), lines.size() - 2);
+}
+} // namespace sonvella
