@@ -70,3 +70,10 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         # One mouse and one screen: the end-to-end runs never overlap.
         RUN_SERIAL TRUE)
 endforeach()
+
+# Paints every view state into docs/screenshots for the README (tools/make_screenshots.sh).
+add_executable(SonvellaStateShots "${CMAKE_SOURCE_DIR}/tools/state_shots/state_shots.cpp")
+target_link_libraries(SonvellaStateShots PRIVATE
+    Sonvella
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    juce::juce_recommended_config_flags)

@@ -17,10 +17,14 @@ namespace
 constexpr int VIEW_TIMER_HZ = 10;
 constexpr const char* DESIGN_RESOURCE_NAME = "design_json";
 
-// How the view hands each state tree to the parser: multi-line JSON, 15 decimal places.
-juce::String state_tree_text (const juce::var& value)
+// One state tree of the parsed document. The parser reads the value the view already holds:
+// writing it back to text and parsing that again gives the same records at several times the cost.
+std::optional<FIGMA_NODE_T> parse_state_tree (const juce::var& value)
 {
-    return juce::JSON::toString (value, false, 15);
+    if (! has_node_type (value))
+        return std::nullopt;
+
+    return parse_figma_node (value);
 }
 } // namespace
 
@@ -73,7 +77,7 @@ void MVP_VIEW_COMPONENT_T::load_design (const juce::String& design_text)
         return;
     }
 
-    const auto main_view = parse_figma_json (state_tree_text (document));
+    const auto main_view = parse_state_tree (document);
 
     if (! main_view.has_value())
     {
@@ -98,7 +102,7 @@ void MVP_VIEW_COMPONENT_T::load_design (const juce::String& design_text)
                 continue;
             }
 
-            if (const auto node = parse_figma_json (state_tree_text (value)))
+            if (const auto node = parse_state_tree (value))
                 add_state_view (*state, *node);
             else
                 log_line ("[mvp_view] additional_state '" + state_name + "' parse failed");
