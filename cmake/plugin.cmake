@@ -52,11 +52,11 @@ target_link_libraries(SonvellaJuceOptions INTERFACE
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 
-target_compile_definitions(Sonvella
-    PUBLIC
-        SONVELLA_API_BASE_URL="${SONVELLA_API_BASE_URL}"
-        SONVELLA_WEBSITE_URL="${SONVELLA_WEBSITE_URL}"
-        SONVELLA_VERSION="${SONVELLA_VERSION_TEXT}")
+# The compiled-in addresses and version live in a generated header, so changing one
+# recompiles only the files that read it.
+configure_file("${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in"
+               "${CMAKE_BINARY_DIR}/generated/sonvella_build_settings.h" @ONLY)
+target_include_directories(Sonvella PUBLIC "${CMAKE_BINARY_DIR}/generated")
 
 target_link_libraries(Sonvella
     PRIVATE

@@ -2,6 +2,8 @@
 // (CMake cache variables SONVELLA_API_BASE_URL and SONVELLA_WEBSITE_URL), without a trailing slash.
 #pragma once
 
+#include <sonvella_build_settings.h>
+
 namespace sonvella
 {
 // The application version, as every part of the program shows and reports it.

@@ -4,9 +4,9 @@
 
 namespace sonvella
 {
-PLUGIN_EDITOR_T::PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& processor)
-    : juce::AudioProcessorEditor (processor),
-      holder (&processor.context)
+PLUGIN_EDITOR_T::PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& owner)
+    : juce::AudioProcessorEditor (owner),
+      holder (&owner.context)
 {
     holder.attach_view (*this);
     setResizable (true, true);

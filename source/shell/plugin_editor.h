@@ -13,7 +13,7 @@ class PLUGIN_PROCESSOR_T;
 class PLUGIN_EDITOR_T final : public juce::AudioProcessorEditor
 {
 public:
-    explicit PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& processor);
+    explicit PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& owner);
     ~PLUGIN_EDITOR_T() override = default;
 
     void parentHierarchyChanged() override;

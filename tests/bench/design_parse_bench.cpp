@@ -1,5 +1,6 @@
-// Parse cost of the embedded design document: "parse all states" (parse the document, write
-// each state root back with juce::JSON::toString and hand the text to parse_figma_json) against one plain juce::JSON::parse of the document.
+// Parse cost of the embedded design document: "parse all states" as the main view does it (one
+// juce::JSON::parse, then each state root read from the parsed value) against one plain
+// juce::JSON::parse, and the slower way of writing each root back to text for parse_figma_json.
 //
 //   build/SonvellaBenchmarks --benchmark_filter=Design --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
@@ -23,8 +24,9 @@ const juce::String& design_text()
     return text;
 }
 
-// The main view's load_design, without the renderers: every state tree of the document.
-int parse_all_states (const juce::String& text)
+// Every state tree of the document, read from the parsed value (the main view's way) or from
+// each root written back to text and parsed again.
+int parse_all_states (const juce::String& text, bool write_back)
 {
     juce::var document;
     if (juce::JSON::parse (text, document).failed())
@@ -33,7 +35,9 @@ int parse_all_states (const juce::String& text)
     int parsed = 0;
     const auto parse_state = [&] (const juce::var& value)
     {
-        const auto node = sonvella::parse_figma_json (juce::JSON::toString (value, false, 15));
+        const auto node = write_back ? sonvella::parse_figma_json (juce::JSON::toString (value, false, 15))
+                                     : (sonvella::has_node_type (value) ? std::optional (sonvella::parse_figma_node (value))
+                                                                        : std::nullopt);
         parsed += node.has_value() ? 1 : 0;
         benchmark::DoNotOptimize (node);
     };
@@ -47,20 +51,23 @@ int parse_all_states (const juce::String& text)
     return parsed;
 }
 
-void Design_ParseAllStates (benchmark::State& state)
+void parse_all_states_bench (benchmark::State& state, bool write_back)
 {
     const auto& text = design_text();
-    if (parse_all_states (text) != 10)
+    if (parse_all_states (text, write_back) != 10)
     {
         state.SkipWithError ("the design does not give ten state trees");
         return;
     }
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (parse_all_states (text));
+        benchmark::DoNotOptimize (parse_all_states (text, write_back));
 
     state.SetBytesProcessed (state.iterations() * (int64_t) text.getNumBytesAsUTF8());
 }
+
+void Design_ParseAllStates (benchmark::State& state) { parse_all_states_bench (state, false); }
+void Design_ParseAllStatesWrittenBack (benchmark::State& state) { parse_all_states_bench (state, true); }
 
 void Design_PlainJsonParse (benchmark::State& state)
 {
@@ -116,7 +123,7 @@ int64_t state_text_bytes()
 }
 
 // Step 1 of the main view's reading: each state root written back to text.
-void Design_Part_WriteStateTexts (benchmark::State& state)
+void Design_Step_WriteStateTexts (benchmark::State& state)
 {
     for (auto _ : state)
         for (const auto& value : states().values)
@@ -126,7 +133,7 @@ void Design_Part_WriteStateTexts (benchmark::State& state)
 }
 
 // Step 2: parse_figma_json of those texts (nesting check, JSON reader, node walk).
-void Design_Part_ParseFigmaJson (benchmark::State& state)
+void Design_Step_ParseFigmaJson (benchmark::State& state)
 {
     for (auto _ : state)
         for (const auto& text : states().texts)
@@ -136,7 +143,7 @@ void Design_Part_ParseFigmaJson (benchmark::State& state)
 }
 
 // Within step 2: the JSON reader alone on the state texts.
-void Design_Part_JsonParseStateTexts (benchmark::State& state)
+void Design_Step_JsonParseStateTexts (benchmark::State& state)
 {
     for (auto _ : state)
         for (const auto& text : states().texts)
@@ -149,7 +156,7 @@ void Design_Part_JsonParseStateTexts (benchmark::State& state)
 }
 
 // Within step 2: the nesting check alone on the state texts.
-void Design_Part_NestingCheckStateTexts (benchmark::State& state)
+void Design_Step_NestingCheckStateTexts (benchmark::State& state)
 {
     for (auto _ : state)
         for (const auto& text : states().texts)
@@ -159,7 +166,7 @@ void Design_Part_NestingCheckStateTexts (benchmark::State& state)
 }
 
 // Within step 2: the node walk alone (parse_figma_node of the parsed values).
-void Design_Part_ParseFigmaNode (benchmark::State& state)
+void Design_Step_ParseFigmaNode (benchmark::State& state)
 {
     for (auto _ : state)
         for (const auto& value : states().reparsed)
@@ -178,11 +185,12 @@ void Design_NestingCheck (benchmark::State& state)
 }
 
 BENCHMARK (Design_ParseAllStates)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_ParseAllStatesWrittenBack)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Design_PlainJsonParse)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Design_NestingCheck)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Design_Part_WriteStateTexts)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Design_Part_ParseFigmaJson)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Design_Part_JsonParseStateTexts)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Design_Part_NestingCheckStateTexts)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Design_Part_ParseFigmaNode)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Step_WriteStateTexts)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Step_ParseFigmaJson)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Step_JsonParseStateTexts)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Step_NestingCheckStateTexts)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Step_ParseFigmaNode)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -1,9 +1,14 @@
 // Cost of the design view's renderer trees: building every state's tree from the embedded design,
 // and painting each state into an image at the design size and at 4K, scaled the way the main
 // view scales its trees. Repaints of an unchanged tree are what a window shows most of the time.
+//
+//   build/SonvellaBenchmarks --benchmark_filter=renderer --benchmark_repetitions=10
+//       --benchmark_report_aggregates_only=true
+#include "shell/app_context.h"
 #include "shell/named_resource.h"
 #include "view/design_parser.h"
 #include "view/figma_node_renderer.h"
+#include "view/mvp_view_component.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,18 +97,15 @@ int count_renderers (const FIGMA_NODE_RENDERER_T& renderer)
     return count;
 }
 
+// What the editor pays at start: the main view reads the embedded design and builds every tree.
 void load_design_and_build_every_tree (benchmark::State& state)
 {
-    const auto text = design_text();
+    APP_CONTEXT_T context;
 
     for (auto _ : state)
     {
-        std::vector<std::unique_ptr<FIGMA_NODE_RENDERER_T>> trees;
-
-        for (const auto& [name, node] : parse_all_states (text))
-            trees.push_back (build_tree (node));
-
-        benchmark::DoNotOptimize (trees.data());
+        MVP_VIEW_COMPONENT_T view (&context);
+        benchmark::DoNotOptimize (view.state_views.size());
     }
 }
 

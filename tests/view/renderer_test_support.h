@@ -6,17 +6,13 @@
 #include "shell/named_resource.h"
 #include "view/design_parser.h"
 #include "view/figma_node_renderer.h"
+#include "support/message_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-namespace juce::detail
-{
-// One step of the framework's message loop: dispatches a pending message, false when none was waiting.
-bool dispatchNextMessageOnSystemQueue (bool return_if_no_pending_messages);
-} // namespace juce::detail
 
 namespace sonvella::test
 {
@@ -165,33 +161,4 @@ private:
     juce::Component* target = nullptr;
     juce::Point<int> down_position;
 };
-
-// Runs the message loop until `condition` holds or a generous deadline passes. The build has no
-// modal loops (so no MessageManager::runDispatchLoopUntil); this uses the same per-message step
-// that the framework's own dispatch loops use.
-template <typename CONDITION>
-bool run_until (CONDITION condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-// Delivers every message posted so far (editor notifications among them): a marker posted now
-// comes after them in the queue.
-inline void drain_messages()
-{
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    EXPECT_TRUE (run_until ([&delivered] { return *delivered; }));
-}
 } // namespace sonvella::test
