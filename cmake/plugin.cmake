@@ -58,11 +58,23 @@ configure_file("${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/sonvella_build_settings.h" @ONLY)
 target_include_directories(Sonvella PUBLIC "${CMAKE_BINARY_DIR}/generated")
 
+# The JUCE modules are compiled into this library alone. Other targets that link it see the
+# modules' headers and settings through sonvella_use_juce_headers, never their sources again.
 target_link_libraries(Sonvella
     PRIVATE
         SonvellaResources
-    PUBLIC
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_gui_basics
+    PUBLIC
         SonvellaJuceOptions)
+
+# Gives a target that links Sonvella the include folders and definitions the modules need.
+function(sonvella_use_juce_headers target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Sonvella,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Sonvella,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE
+        Sonvella
+        # The system's libpng and libjpeg, which JUCE's image codecs call in Debian's tree.
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endfunction()

@@ -16,15 +16,20 @@ target_include_directories(SonvellaTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_compile_definitions(SonvellaTests PRIVATE
     SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SONVELLA_STANDALONE_PATH="$<TARGET_FILE:Sonvella_Standalone>")
-target_link_libraries(SonvellaTests PRIVATE
-    Sonvella
-    GTest::gtest
-    GTest::gmock
-    # The system's libpng and libjpeg, which JUCE's image codecs call in Debian's tree.
-    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-    juce::juce_recommended_config_flags)
+sonvella_use_juce_headers(SonvellaTests)
+target_link_libraries(SonvellaTests PRIVATE GTest::gtest GTest::gmock)
 # The end-to-end tests start the real program.
 add_dependencies(SonvellaTests Sonvella_Standalone)
+
+# The HTTPS test server: Debian's cpp-httplib, built with OpenSSL (its pkg-config flags carry
+# CPPHTTPLIB_OPENSSL_SUPPORT and the other options the library was built with), and OpenSSL for
+# the self-signed certificate the tests make.
+find_package(PkgConfig REQUIRED)
+if(NOT TARGET PkgConfig::cpp_httplib)
+    pkg_check_modules(cpp_httplib REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+find_package(OpenSSL REQUIRED)
+target_link_libraries(SonvellaTests PRIVATE PkgConfig::cpp_httplib OpenSSL::SSL OpenSSL::Crypto)
 
 include(GoogleTest)
 gtest_discover_tests(SonvellaTests
@@ -49,11 +54,8 @@ target_sources(EmptyPlugin PRIVATE "${CMAKE_SOURCE_DIR}/tests/bench/empty_plugin
 target_link_libraries(EmptyPlugin PRIVATE juce::juce_audio_utils SonvellaJuceOptions)
 if(benchmark_FOUND AND sonvella_bench_sources)
     add_executable(SonvellaBenchmarks ${sonvella_bench_sources})
-    target_link_libraries(SonvellaBenchmarks PRIVATE
-        Sonvella
-        benchmark::benchmark
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        juce::juce_recommended_config_flags)
+    sonvella_use_juce_headers(SonvellaBenchmarks)
+    target_link_libraries(SonvellaBenchmarks PRIVATE benchmark::benchmark)
 endif()
 
 # End-to-end runs of the real program in an X display (the test command provides Xvfb).
@@ -65,7 +67,7 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         COMMAND "${Python3_EXECUTABLE}" -m unittest -v "${e2e_name}"
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/e2e")
     set_tests_properties("e2e.${e2e_name}" PROPERTIES
-        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;PYTHONDONTWRITEBYTECODE=1"
+        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_DEV_BACKEND=$<TARGET_FILE:SonvellaDevBackend>;SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL};PYTHONDONTWRITEBYTECODE=1"
         TIMEOUT 600
         # One mouse and one screen: the end-to-end runs never overlap.
         RUN_SERIAL TRUE)
@@ -73,7 +75,4 @@ endforeach()
 
 # Paints every view state into docs/screenshots for the README (tools/make_screenshots.sh).
 add_executable(SonvellaStateShots "${CMAKE_SOURCE_DIR}/tools/state_shots/state_shots.cpp")
-target_link_libraries(SonvellaStateShots PRIVATE
-    Sonvella
-    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-    juce::juce_recommended_config_flags)
+sonvella_use_juce_headers(SonvellaStateShots)

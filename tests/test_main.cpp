@@ -1,4 +1,7 @@
 // One JUCE GUI initialiser for the whole test run; tests never create a message manager of their own.
+#include "support/temp_home.h"
+#include "support/x_errors.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -7,10 +10,23 @@ namespace
 class JUCE_ENVIRONMENT_T : public ::testing::Environment
 {
 public:
-    void SetUp() override { juce_init = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce_init.reset(); }
+    void SetUp() override
+    {
+        // No test reads or writes the real user's settings, log or stored session.
+        home = std::make_unique<sonvella::test::TEMP_HOME_T>();
+        // Tests put real windows on a bare X server, as the stand-alone program does.
+        sonvella::test::ignore_x_errors();
+        juce_init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        juce_init.reset();
+        home.reset();
+    }
 
 private:
+    std::unique_ptr<sonvella::test::TEMP_HOME_T> home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_init;
 };
 } // namespace

@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
-# Builds what is missing and starts the Sonvella program. Without a display it says so, runs
-# the program in a virtual X display (Xvfb), saves a screenshot of its window and prints where.
+# Builds what is missing, starts the development backend on 127.0.0.1:18787 (stopped again when
+# the program exits) and starts the Sonvella program, which this build signs in against it.
+# Without a display it says so, runs the program in a virtual X display (Xvfb), saves a
+# screenshot of its window and prints where. SONVELLA_INVITE names the invited e-mail address.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
 
-"$root/tools/setup.sh" "$build_dir" Sonvella_Standalone
+"$root/tools/setup.sh" "$build_dir" Sonvella_Standalone SonvellaDevBackend
 
 program="$build_dir/Sonvella_artefacts/Release/Standalone/Sonvella"
+invite="${SONVELLA_INVITE:-demo@sonvella.test}"
+backend_log="$build_dir/dev_backend.log"
+
+"$build_dir/SonvellaDevBackend" --port 18787 --invite "$invite" --token-store "$build_dir/dev_backend_tokens" \
+    >"$backend_log" 2>&1 &
+backend_pid=$!
+trap 'kill "$backend_pid" 2>/dev/null || true' EXIT
+until grep -q "listening on" "$backend_log"; do
+    kill -0 "$backend_pid" 2>/dev/null || { cat "$backend_log" >&2; echo "run: the development backend did not start" >&2; exit 1; }
+    sleep 0.1
+done
+echo "run: development backend on http://127.0.0.1:18787, invited: $invite" >&2
+echo "run: its console (sign-in codes, requests): $backend_log" >&2
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    exec "$program" "$@"
+    "$program" "$@"
+    exit
 fi
 
 echo "run: no display found (DISPLAY is unset or unreachable); running Sonvella in a virtual X display instead" >&2

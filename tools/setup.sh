@@ -19,6 +19,8 @@ packages=(
     fonts-inter
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools
+    # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
+    libcpp-httplib-dev libssl-dev
     xvfb xauth xdotool imagemagick x11-utils
 )
 
@@ -38,9 +40,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-    # SONVELLA_CMAKE_ARGS may add cache settings, e.g. -DSONVELLA_API_BASE_URL=http://127.0.0.1:8787
+    # A development build: the program signs in against the development backend that run.sh
+    # starts on loopback. SONVELLA_CMAKE_ARGS may add or override cache settings.
     # shellcheck disable=SC2086
-    cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release ${SONVELLA_CMAKE_ARGS:-}
+    cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+        -DSONVELLA_API_BASE_URL=http://127.0.0.1:18787 ${SONVELLA_CMAKE_ARGS:-}
 fi
 
 cmake --build "$build_dir" -j"$(nproc)" --target "$@"

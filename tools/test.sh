@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
 
-"$root/tools/setup.sh" "$build_dir" SonvellaTests Sonvella_Standalone SonvellaBenchmarks
+"$root/tools/setup.sh" "$build_dir" SonvellaTests Sonvella_Standalone SonvellaDevBackend SonvellaBenchmarks
 
 cd "$build_dir"
 ctest_cmd=(ctest --output-on-failure --no-tests=error "$@")

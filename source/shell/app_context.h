@@ -42,5 +42,9 @@ public:
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (APP_CONTEXT_T)
+
+private:
+    // Lets a request's reply find out whether the context still exists (backend/reply_guard.h).
+    JUCE_DECLARE_WEAK_REFERENCEABLE (APP_CONTEXT_T)
 };
 } // namespace sonvella

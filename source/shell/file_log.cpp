@@ -35,6 +35,7 @@ void start_file_log()
 
 void log_line (const juce::String& line)
 {
+    const juce::ScopedLock hold (logger_lock());
     juce::Logger::writeToLog (line);
 }
 } // namespace sonvella

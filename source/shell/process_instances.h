@@ -17,4 +17,9 @@ struct FILE_LOGGER_DELETER_T
 using FILE_LOGGER_PTR_T = std::unique_ptr<juce::FileLogger, FILE_LOGGER_DELETER_T>;
 
 FILE_LOGGER_PTR_T& file_logger_instance();
+
+// Held while a line goes through JUCE's current logger and while the file logger is released, so
+// a request thread that still writes a line during process exit never reaches a deleted logger.
+// It is never destroyed itself.
+juce::CriticalSection& logger_lock();
 } // namespace sonvella

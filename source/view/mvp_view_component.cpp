@@ -1,5 +1,8 @@
 #include "view/mvp_view_component.h"
 
+#include "backend/auth_api.h"
+#include "backend/auth_session.h"
+#include "backend/reply_guard.h"
 #include "flow/view_state.h"
 #include "flow/view_state_machine.h"
 #include "shell/app_colours.h"
@@ -208,7 +211,44 @@ void MVP_VIEW_COMPONENT_T::on_control_event (const CONTROL_EVENT_T& event)
 
 void MVP_VIEW_COMPONENT_T::resume_session()
 {
-    // No session is stored yet: the view opens on the context's current state.
+    auto& session = auth_session();
+
+    if (session_is_valid (session))
+    {
+        {
+            const juce::ScopedLock hold (context->lock);
+            context->user_email = session.user_email;
+            context->user_role = session.user_role;
+        }
+
+        context->signed_in = true;
+        context->current_state = MAIN_VIEW;
+        active_state = MAIN_VIEW;
+        observed_state = MAIN_VIEW;
+        update_visibility();
+        log_line ("[mvp_view] resuming signed-in session for " + session.user_email);
+
+        // A refused token only clears the stored file: this run stays signed in. A result that
+        // arrives after the context is gone is dropped.
+        if (session.access_token.isNotEmpty())
+            verify_token (session.access_token, while_alive (*context, [] (APP_CONTEXT_T&, const AUTH_RESULT_T& result)
+            {
+                if (result.ok)
+                    return;
+
+                log_line (juce::String::fromUTF8 ("[mvp_view] stored token rejected \xe2\x80\x94 clearing"));
+                clear_session (auth_session());
+            }));
+
+        return;
+    }
+
+    const auto welcome = view_state_from_name ("ONBOARDING_WELCOME").value_or (ONBOARDING_WELCOME);
+    context->current_state = welcome;
+    active_state = welcome;
+    observed_state = welcome;
+    update_visibility();
+    log_line (juce::String::fromUTF8 ("[mvp_view] no session \xe2\x80\x94 starting at ONBOARDING_WELCOME"));
 }
 
 CONTROL_CALLBACK_T MVP_VIEW_COMPONENT_T::make_control_callback()

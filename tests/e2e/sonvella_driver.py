@@ -7,6 +7,7 @@ Every wait is for a condition, with a generous deadline.
 Also usable from the command line:
     python3 sonvella_driver.py screenshot <program> <output.png>
 """
+import json
 import os
 import shutil
 import signal
@@ -110,6 +111,8 @@ class SONVELLA_APP_T:
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
     def screenshot(self, path):
+        # import copies the screen area of the window: keep it above any other window.
+        run("xdotool", "windowraise", self.window)
         result = run("import", "-window", self.window, path)
         if result.returncode != 0:
             raise RuntimeError("import failed: " + result.stderr)
@@ -139,6 +142,19 @@ class SONVELLA_APP_T:
     def design_pixel(self, shot, x, y, view_size=None):
         """The colour of the screenshot at a point given in design units."""
         return pixel(shot, *self.design_to_window(x, y, view_size))
+
+    # --- stored session -----------------------------------------------------------------------
+    @property
+    def session_path(self):
+        return os.path.join(self.home, ".config", "Sonvella", "sonvella_mac_app_auth.json")
+
+    def store_session(self, token, email="ann@example.com", role="tester", hours=24):
+        """Writes a signed-in session into HOME, as a sign-in would have left it."""
+        os.makedirs(os.path.dirname(self.session_path), exist_ok=True)
+        expiry = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(time.time() + hours * 3600))
+        with open(self.session_path, "w", encoding="utf-8") as f:
+            json.dump({"access_token": token, "user_email": email, "user_role": role,
+                       "expires_at_iso": expiry}, f)
 
     # --- log --------------------------------------------------------------------------------
     @property

@@ -28,8 +28,15 @@ def near(colour, expected, tolerance=6):
 
 class NAVIGATION_TEST(unittest.TestCase):
     def setUp(self):
+        if not os.environ.get("SONVELLA_API_BASE_URL", "").startswith("http://127.0.0.1:"):
+            self.skipTest("opens signed in, which checks the token with API_BASE_URL: needs a development build")
         self.shots = tempfile.TemporaryDirectory()
-        self.app = SONVELLA_APP_T(PROGRAM).start()
+        self.app = SONVELLA_APP_T(PROGRAM)
+        # A stored session opens the program on the main view.
+        os.makedirs(os.path.join(self.app.home, ".config", "Sonvella"))
+        with open(os.path.join(self.app.home, ".config", "Sonvella", "sonvella_mac_app_auth.json"), "w") as f:
+            f.write('{"access_token": "e2e", "user_email": "ann@example.com", "user_role": "", "expires_at_iso": ""}')
+        self.app.start()
         self.app.wait_for_log("[boot] file logger -> ")
 
     def tearDown(self):

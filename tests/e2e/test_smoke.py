@@ -24,7 +24,7 @@ class SMOKE_TEST(unittest.TestCase):
             with tempfile.TemporaryDirectory() as shots:
                 shot = capture_painted(app, os.path.join(shots, "window.png"))
                 # The editor's view fills the window with the design's dark background.
-                r, g, b = pixel(shot, width // 2, height // 2)
+                r, g, b = pixel(shot, 20, 20)
                 self.assertLess(max(r, g, b), 64)
 
             self.assertEqual(app.stop(), 0)

@@ -1,5 +1,7 @@
+#include "flow/view_state.h"
 #include "shell/plugin_editor.h"
 #include "shell/plugin_processor.h"
+#include "support/temp_home.h"
 #include "view/mvp_view_component.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@ namespace sonvella
 {
 TEST (PLUGIN_EDITOR, OpensAt1280x720WithTheViewFillingIt)
 {
+    test::TEMP_HOME_T home;
     PLUGIN_PROCESSOR_T processor;
     PLUGIN_EDITOR_T editor (processor);
 
@@ -23,6 +26,7 @@ TEST (PLUGIN_EDITOR, OpensAt1280x720WithTheViewFillingIt)
 
 TEST (PLUGIN_EDITOR, ResizingKeepsLimitsAndSixteenByNine)
 {
+    test::TEMP_HOME_T home;
     PLUGIN_PROCESSOR_T processor;
     PLUGIN_EDITOR_T editor (processor);
     auto* constrainer = editor.getConstrainer();
@@ -46,6 +50,7 @@ TEST (PLUGIN_EDITOR, ResizingKeepsLimitsAndSixteenByNine)
 
 TEST (PLUGIN_EDITOR, CoversAParentOfAnotherShape)
 {
+    test::TEMP_HOME_T home;
     PLUGIN_PROCESSOR_T processor;
     juce::Component parent;
     parent.setSize (1000, 1000);
@@ -59,11 +64,13 @@ TEST (PLUGIN_EDITOR, CoversAParentOfAnotherShape)
     juce::Component::SafePointer<juce::Component> view (editor->holder.view.get());
     editor.reset();
     EXPECT_EQ (view.getComponent(), nullptr);
-    EXPECT_EQ (processor.context.current_state.load(), 0);
+    // The view's start-up (no stored session here) set the state; closing the editor keeps it.
+    EXPECT_EQ (processor.context.current_state.load(), ONBOARDING_WELCOME);
 }
 
 TEST (PLUGIN_EDITOR, PaintsTheDarkBackground)
 {
+    test::TEMP_HOME_T home;
     PLUGIN_PROCESSOR_T processor;
     PLUGIN_EDITOR_T editor (processor);
     editor.holder.view->setVisible (false);

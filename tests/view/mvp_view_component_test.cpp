@@ -1,6 +1,7 @@
 #include "flow/view_state.h"
 #include "shell/app_context.h"
 #include "support/log_capture.h"
+#include "support/temp_home.h"
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
 
@@ -10,7 +11,7 @@ namespace sonvella
 {
 namespace
 {
-// A view whose embedded design is replaced by the given text.
+// A view whose embedded design is replaced by the given text. Its HOME holds no stored session.
 struct VIEW_FIXTURE_T
 {
     explicit VIEW_FIXTURE_T (const juce::String& design_text)
@@ -21,6 +22,7 @@ struct VIEW_FIXTURE_T
         view.load_design (design_text);
     }
 
+    test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view { &context };
 };
@@ -49,6 +51,7 @@ std::vector<int32_t> visible_states (const MVP_VIEW_COMPONENT_T& view)
 
 TEST (MVP_VIEW, BuildsEveryStateOfTheEmbeddedDesignAndShowsTheCurrentOne)
 {
+    test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view (&context);
 
@@ -60,11 +63,13 @@ TEST (MVP_VIEW, BuildsEveryStateOfTheEmbeddedDesignAndShowsTheCurrentOne)
         EXPECT_EQ (entry.root->getParentComponent(), &view);
         EXPECT_EQ (entry.root->getBounds(), juce::Rectangle<int> (0, 0, 1280, 720)) << view_state_name (state);
     }
-    EXPECT_EQ (visible_states (view), std::vector<int32_t> { MAIN_VIEW });
+    // Without a stored session the view opens on the welcome screen.
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { ONBOARDING_WELCOME });
 }
 
 TEST (MVP_VIEW, LetterboxesTheDesignIntoAnySize)
 {
+    test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view (&context);
 
@@ -135,6 +140,7 @@ TEST (MVP_VIEW, AdditionalStatesAreMatchedByNameAndMayReplaceTheMainView)
 
     const auto lines = log.lines_starting_with ("[mvp_view] ");
     EXPECT_EQ (lines, juce::StringArray (juce::Array<juce::String> {
+        juce::String::fromUTF8 ("[mvp_view] no session \xe2\x80\x94 starting at ONBOARDING_WELCOME"),
         juce::String::fromUTF8 ("[mvp_view] additional_state 'mixer_view' not in VIEW_STATE_E \xe2\x80\x94 skipping"),
         juce::String ("[mvp_view] additional_state 'RECORDINGS_VIEW' parse failed"),
         juce::String::fromUTF8 ("[mvp_view] state 'ARRANGER_VIEW' has zero-sized root \xe2\x80\x94 skipping") }))
@@ -159,6 +165,7 @@ TEST (MVP_VIEW, DesignFailuresBecomeTheStatusText)
     VIEW_FIXTURE_T broken ("{");
     EXPECT_GT (broken.view.status_text.length(), juce::String ("JSON parse failed: ").length());
 
+    test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T no_resource (&context);
     no_resource.state_views.clear();
@@ -192,6 +199,7 @@ TEST (MVP_VIEW, PaintsTheStatusMessageOnlyWhenNoDesignIsShown)
 
 TEST (MVP_VIEW, TextInputsAreFiledButNeverDispatchedOrLogged)
 {
+    test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view (&context);
     context.current_state = ONBOARDING_SIGN_IN_EMAIL;
@@ -214,8 +222,10 @@ TEST (MVP_VIEW, TextInputsAreFiledButNeverDispatchedOrLogged)
 
 TEST (MVP_VIEW, ControlTriggersReachTheStateMachine)
 {
+    test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view (&context);
+    context.current_state = MAIN_VIEW;
     test::LOG_CAPTURE_T log;
 
     view.on_control_event ({ "", "button", "play", "clicked", {} });

@@ -1,0 +1,106 @@
+#include "platform/main_menu_bar.h"
+
+#include "platform/audio_settings_window.h"
+#include "platform/help_actions.h"
+#include "shell/app_constants.h"
+
+namespace sonvella
+{
+namespace
+{
+std::unique_ptr<MAIN_MENU_BAR_T> main_menu_bar;
+} // namespace
+
+MAIN_MENU_BAR_T::~MAIN_MENU_BAR_T()
+{
+    audio_settings_window.reset();
+}
+
+juce::StringArray MAIN_MENU_BAR_T::getMenuBarNames()
+{
+    return { "Audio", "Help" };
+}
+
+juce::PopupMenu MAIN_MENU_BAR_T::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+
+    if (topLevelMenuIndex == 0)
+    {
+        menu.addItem (MENU_ITEM_AUDIO_SETTINGS, "Audio Settings...");
+    }
+    else if (topLevelMenuIndex == 1)
+    {
+        menu.addItem (MENU_ITEM_CHECK_FOR_UPDATES, "Check for Updates...");
+        menu.addSeparator();
+        menu.addItem (MENU_ITEM_ABOUT, "About Sonvella");
+        menu.addItem (MENU_ITEM_VISIT_WEBSITE, visit_website_item_text());
+        menu.addSeparator();
+        menu.addItem (MENU_ITEM_VERSION, version_item_text(), false);
+    }
+
+    return menu;
+}
+
+void MAIN_MENU_BAR_T::menuItemSelected (int menuItemID, int)
+{
+    switch (menuItemID)
+    {
+        case MENU_ITEM_AUDIO_SETTINGS:
+            show_audio_settings_window();
+            break;
+
+        case MENU_ITEM_CHECK_FOR_UPDATES:
+            check_for_updates_from_menu();
+            break;
+
+        case MENU_ITEM_ABOUT:
+            show_about_box();
+            break;
+
+        case MENU_ITEM_VISIT_WEBSITE:
+            juce::URL (WEBSITE_URL).launchInDefaultBrowser();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void MAIN_MENU_BAR_T::show_audio_settings_window()
+{
+    if (audio_settings_window == nullptr)
+        audio_settings_window = std::make_unique<AUDIO_SETTINGS_WINDOW_T>();
+
+    if (auto* window = dynamic_cast<juce::DocumentWindow*> (audio_settings_window.get()))
+    {
+        window->setVisible (true);
+        window->toFront (true);
+    }
+}
+
+MAIN_MENU_BAR_T* get_main_menu_bar()
+{
+    if (main_menu_bar == nullptr)
+        main_menu_bar = std::make_unique<MAIN_MENU_BAR_T>();
+
+    return main_menu_bar.get();
+}
+
+void release_main_menu_bar()
+{
+    // Emptied before the model is destroyed, so nothing reaches a half-destroyed model through it.
+    auto released = std::move (main_menu_bar);
+    released.reset();
+}
+
+juce::String visit_website_item_text()
+{
+    return "Visit " + juce::URL (WEBSITE_URL).getDomain();
+}
+
+juce::String version_item_text()
+{
+    return "Version " + application_version();
+}
+} // namespace sonvella

@@ -1,0 +1,158 @@
+"""The first screen of the real program from the stored session, with the development backend
+checking the stored token."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+from sonvella_driver import SONVELLA_APP_T, capture_painted, pixel, wait_for
+
+PROGRAM = os.environ["SONVELLA_APP"]
+DEV_BACKEND = os.environ.get("SONVELLA_DEV_BACKEND", "")
+API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
+
+BLUE = (68, 136, 255)          # the welcome screen's "Get Started" button, the main view's play button
+CANVAS = (26, 26, 46)          # the design's background
+GET_STARTED = (550, 447)       # design units
+PLAY = (78, 631)
+
+NO_SESSION = "[mvp_view] no session \u2014 starting at ONBOARDING_WELCOME"
+RESUMING = "[mvp_view] resuming signed-in session for ann@example.com"
+REJECTED = "[mvp_view] stored token rejected \u2014 clearing"
+
+
+def near(colour, expected, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def session_path(home):
+    return os.path.join(home, ".config", "Sonvella", "sonvella_mac_app_auth.json")
+
+
+def store_session(home, token):
+    os.makedirs(os.path.dirname(session_path(home)), exist_ok=True)
+    expiry = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(time.time() + 24 * 3600))
+    with open(session_path(home), "w", encoding="utf-8") as f:
+        json.dump({"access_token": token, "user_email": "ann@example.com", "user_role": "tester",
+                   "expires_at_iso": expiry}, f)
+
+
+class DEV_BACKEND_T:
+    """The built development backend on the port of the program's API_BASE_URL, its console in a file."""
+
+    def __init__(self, folder, args):
+        self.console = os.path.join(folder, "dev_backend.log")
+        command = [DEV_BACKEND, "--port", str(API_BASE_URL.port)] + list(args)
+        self.process = None
+
+        # The port may still be held by a backend that is shutting down: try again until it is free.
+        def started():
+            with open(self.console, "w") as out:
+                self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
+            listening = wait_for(lambda: self.process.poll() is not None or "listening on" in self.text(),
+                                 what="the development backend")
+            if self.process.poll() is None and listening:
+                return True
+            time.sleep(0.2)
+            return False
+        wait_for(started, what="the development backend on port %d" % API_BASE_URL.port)
+
+    def text(self):
+        with open(self.console, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_for_line(self, text):
+        return wait_for(lambda: next((l for l in self.text().splitlines() if text in l), None),
+                        what="backend line containing " + repr(text))
+
+    def close(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
+class SESSION_TEST(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="sonvella_session_e2e_")
+        self.home = os.path.join(self.folder, "home")
+        os.makedirs(self.home)
+        self.app = None
+        self.backend = None
+
+    def tearDown(self):
+        if self.app is not None:
+            self.app.close()
+        if self.backend is not None:
+            self.backend.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start_app(self):
+        self.app = SONVELLA_APP_T(PROGRAM, home=self.home).start()
+        self.app.wait_for_log("[boot] file logger -> ")
+        return self.app
+
+    def wait_for_colour(self, point, colour):
+        shot = os.path.join(self.folder, "window.png")
+        wait_for(lambda: near(self.app.design_pixel(capture_painted(self.app, shot), *point), colour),
+                 what="%s at %s" % (colour, point))
+
+    def start_backend(self, *args):
+        if not DEV_BACKEND or API_BASE_URL.scheme != "http" or API_BASE_URL.hostname != "127.0.0.1":
+            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
+        self.backend = DEV_BACKEND_T(self.folder, args)
+        return self.backend
+
+    def test_a_fresh_home_opens_on_the_welcome_screen(self):
+        app = self.start_app()
+        app.wait_for_log(NO_SESSION)
+        self.wait_for_colour(GET_STARTED, BLUE)
+        self.wait_for_colour(PLAY, CANVAS)
+        self.assertFalse(any(RESUMING[:30] in l for l in app.log_lines()))
+        self.assertFalse(os.path.exists(session_path(self.home)))
+        self.assertEqual(app.stop(), 0)
+
+    def test_a_stored_session_opens_on_the_main_view_and_the_backend_accepts_its_token(self):
+        # A token the backend issued before it restarted, kept in its token store.
+        store_file = os.path.join(self.folder, "tokens")
+        with open(store_file, "w") as f:
+            f.write("dev_e2e_token ann@example.com tester %d\n" % (time.time() + 3600))
+        backend = self.start_backend("--invite", "ann@example.com", "--token-store", store_file)
+        store_session(self.home, "dev_e2e_token")
+
+        app = self.start_app()
+        app.wait_for_log(RESUMING)
+        backend.wait_for_line("verify-token: token ok for ann@example.com")
+        backend.wait_for_line("GET /launch/verify-token?token=dev_e2e_token -> 200")
+        self.wait_for_colour(PLAY, BLUE)
+        self.wait_for_colour(GET_STARTED, CANVAS)
+
+        self.assertEqual(app.stop(), 0)
+        self.assertFalse(any(REJECTED in l for l in app.log_lines()))
+        self.assertTrue(os.path.exists(session_path(self.home)))
+
+    def test_a_token_the_backend_refuses_clears_the_session_but_not_the_main_view(self):
+        backend = self.start_backend("--invite", "ann@example.com")
+        store_session(self.home, "dev_unknown_token")
+
+        app = self.start_app()
+        app.wait_for_log(RESUMING)
+        backend.wait_for_line("GET /launch/verify-token?token=dev_unknown_token -> 401")
+        app.wait_for_log(REJECTED)
+        wait_for(lambda: not os.path.exists(session_path(self.home)), what="the session file to go")
+        self.wait_for_colour(PLAY, BLUE)
+        self.assertEqual(app.stop(), 0)
+
+        # The next start opens on the welcome screen.
+        self.app = SONVELLA_APP_T(PROGRAM, home=self.home).start()
+        wait_for(lambda: sum(NO_SESSION in l for l in self.app.log_lines()) == 1,
+                 what="the second start's welcome screen")
+        self.wait_for_colour(GET_STARTED, BLUE)
+        self.assertEqual(self.app.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

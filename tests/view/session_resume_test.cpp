@@ -1,0 +1,323 @@
+// The main view's first state from the stored session, with the token check answered by a real
+// HTTP server. The check goes to the compiled-in API_BASE_URL, so these tests need a development
+// build whose API_BASE_URL is a loopback address (tools/setup.sh configures build/ that way);
+// they take its port for the length of one test, waiting while another test holds it.
+#include "backend/auth_session.h"
+#include "flow/view_state.h"
+#include "shell/app_constants.h"
+#include "shell/app_context.h"
+#include "support/log_capture.h"
+#include "support/message_loop.h"
+#include "support/temp_home.h"
+#include "view/figma_node_renderer.h"
+#include "view/mvp_view_component.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace sonvella
+{
+namespace
+{
+const juce::String NO_SESSION_LINE = juce::String::fromUTF8 ("[mvp_view] no session \xe2\x80\x94 starting at ONBOARDING_WELCOME");
+const juce::String REJECTED_LINE = juce::String::fromUTF8 ("[mvp_view] stored token rejected \xe2\x80\x94 clearing");
+constexpr int PORT_DEADLINE_MS = 60000;
+
+// The port of API_BASE_URL when it is a plain-HTTP loopback address, else 0.
+int loopback_api_port()
+{
+    const juce::URL url (API_BASE_URL);
+    return url.getScheme() == "http" && url.getDomain() == "127.0.0.1" ? url.getPort() : 0;
+}
+
+// The backend's token check at API_BASE_URL: records each request target and answers with the
+// status the test chose. While `hold_replies` is set, replies wait until release() is called.
+class TOKEN_CHECK_SERVER_T
+{
+public:
+    TOKEN_CHECK_SERVER_T (int status_to_send, bool hold_replies = false)
+        : status (status_to_send),
+          holding (hold_replies)
+    {
+        server.Get ("/launch/verify-token", [this] (const httplib::Request& request, httplib::Response& response)
+        {
+            {
+                const std::lock_guard<std::mutex> hold (lock);
+                targets.push_back (request.target);
+            }
+            changed.notify_all();
+
+            {
+                std::unique_lock<std::mutex> hold (lock);
+                changed.wait (hold, [this] { return ! holding; });
+            }
+
+            response.status = status;
+            response.set_content (status == 200 ? "{\"valid\":true}" : "{\"error\":\"invalid_token\"}", "application/json");
+        });
+
+        // cpp-httplib's default SO_REUSEPORT would share the port with another server (a test
+        // in another process, a development backend) and lose requests to it.
+        server.set_socket_options ([] (socket_t sock)
+        {
+            int yes = 1;
+            ::setsockopt (sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+        });
+
+        // Another test (or a development backend) may hold the port for a while.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (PORT_DEADLINE_MS);
+
+        while (! (bound = server.bind_to_port ("127.0.0.1", loopback_api_port())))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        thread = std::thread ([this] { server.listen_after_bind(); });
+
+        while (! server.is_running())
+            std::this_thread::yield();
+    }
+
+    ~TOKEN_CHECK_SERVER_T()
+    {
+        release();
+
+        if (thread.joinable())
+        {
+            server.stop();
+            thread.join();
+        }
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            holding = false;
+        }
+        changed.notify_all();
+    }
+
+    bool wait_for_request (int deadline_ms = 10000)
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        return changed.wait_for (hold, std::chrono::milliseconds (deadline_ms), [this] { return ! targets.empty(); });
+    }
+
+    std::vector<std::string> received()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return targets;
+    }
+
+    bool bound = false;
+
+private:
+    const int status;
+    bool holding;
+    httplib::Server server;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> targets;
+};
+
+std::vector<int32_t> visible_states (const MVP_VIEW_COMPONENT_T& view)
+{
+    std::vector<int32_t> visible;
+    for (const auto& [state, entry] : view.state_views)
+        if (entry.root->isVisible())
+            visible.push_back (state);
+    return visible;
+}
+
+juce::String iso_hours_from_now (int hours)
+{
+    return juce::Time (juce::Time::currentTimeMillis() + (juce::int64) hours * 3600 * 1000).toISO8601 (true);
+}
+
+class SESSION_RESUME : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (loopback_api_port() == 0)
+            GTEST_SKIP() << "API_BASE_URL " << API_BASE_URL
+                         << " is no http://127.0.0.1 address: the token check would leave this machine";
+    }
+
+    // Leaves no session behind for later tests run in the same process.
+    void TearDown() override { auth_session() = {}; }
+
+    // Puts `text` in the session file (none when null) and reads it as the program does at start.
+    void store (const char* text)
+    {
+        const auto file = session_file();
+        file.deleteFile();
+
+        if (text != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (juce::String::fromUTF8 (text)));
+        }
+
+        load_session (auth_session());
+    }
+
+    // A session that resumes: token, e-mail and role, and an expiry a day ahead.
+    void store_valid_session (const juce::String& token = "tok-1")
+    {
+        const auto text = "{\"access_token\":\"" + token + "\",\"user_email\":\"ann@example.com\","
+                          "\"user_role\":\"beta\",\"expires_at_iso\":\"" + iso_hours_from_now (24) + "\"}";
+        store (text.toRawUTF8());
+    }
+
+    static void expect_signed_in_view (const APP_CONTEXT_T& context, const MVP_VIEW_COMPONENT_T& view)
+    {
+        EXPECT_EQ (context.current_state.load(), MAIN_VIEW);
+        EXPECT_EQ (view.active_state, MAIN_VIEW);
+        EXPECT_EQ (view.observed_state, MAIN_VIEW);
+        EXPECT_EQ (visible_states (view), std::vector<int32_t> { MAIN_VIEW });
+        EXPECT_TRUE (context.signed_in.load());
+        EXPECT_EQ (context.user_email, "ann@example.com");
+        EXPECT_EQ (context.user_role, "beta");
+    }
+
+    test::TEMP_HOME_T home;
+};
+} // namespace
+
+TEST_F (SESSION_RESUME, WithoutAUsableSessionTheViewOpensOnTheWelcomeScreenAndSendsNothing)
+{
+    TOKEN_CHECK_SERVER_T server (200);
+    ASSERT_TRUE (server.bound);
+
+    const auto past = juce::Time (juce::Time::currentTimeMillis() - 60000).toISO8601 (true);
+    const auto expired = "{\"access_token\":\"old\",\"user_email\":\"ann@example.com\",\"expires_at_iso\":\"" + past + "\"}";
+    const auto too_deep = "{\"access_token\":\"t\",\"x\":" + juce::String::repeatedString ("[", 100000) + "}";
+
+    struct CASE_T { const char* what; juce::String file; };
+    for (const auto& c : { CASE_T { "no file", {} },
+                           CASE_T { "expired", expired },
+                           CASE_T { "no token", "{\"user_email\":\"ann@example.com\",\"expires_at_iso\":\"" + iso_hours_from_now (24) + "\"}" },
+                           CASE_T { "empty token", "{\"access_token\":\"\",\"user_email\":\"ann@example.com\"}" },
+                           CASE_T { "array", "[{\"access_token\":\"t\"}]" },
+                           CASE_T { "too deep", too_deep } })
+    {
+        store (c.file.isEmpty() ? nullptr : c.file.toRawUTF8());
+        test::LOG_CAPTURE_T log;
+        APP_CONTEXT_T context;
+        MVP_VIEW_COMPONENT_T view (&context);
+
+        EXPECT_EQ (context.current_state.load(), ONBOARDING_WELCOME) << c.what;
+        EXPECT_EQ (view.active_state, ONBOARDING_WELCOME) << c.what;
+        EXPECT_EQ (view.observed_state, ONBOARDING_WELCOME) << c.what;
+        EXPECT_EQ (visible_states (view), std::vector<int32_t> { ONBOARDING_WELCOME }) << c.what;
+        EXPECT_FALSE (context.signed_in.load()) << c.what;
+        EXPECT_EQ (log.lines_starting_with ("[mvp_view] "), juce::StringArray (NO_SESSION_LINE)) << c.what;
+
+        // The file is left as it is, an expired session included.
+        EXPECT_EQ (session_file().existsAsFile(), c.file.isNotEmpty()) << c.what;
+
+        // The first tick changes nothing: the view already follows the state it set.
+        view.timerCallback();
+        EXPECT_EQ (log.count_starting_with ("[mvp_view] active state"), 0) << c.what;
+    }
+
+    // A token check would have been started during construction; none arrives.
+    EXPECT_FALSE (server.wait_for_request (1500));
+}
+
+TEST_F (SESSION_RESUME, AValidSessionOpensSignedInAndAnAcceptedTokenKeepsIt)
+{
+    struct CASE_T { const char* what; juce::String expiry; };
+    for (const auto& c : { CASE_T { "a day ahead", iso_hours_from_now (24) }, CASE_T { "no expiry", "" } })
+    {
+        TOKEN_CHECK_SERVER_T server (200);
+        ASSERT_TRUE (server.bound);
+        store (("{\"access_token\":\"tok+/ 1\",\"user_email\":\"ann@example.com\",\"user_role\":\"beta\","
+                "\"expires_at_iso\":\"" + c.expiry + "\"}").toRawUTF8());
+        test::LOG_CAPTURE_T log;
+        APP_CONTEXT_T context;
+        MVP_VIEW_COMPONENT_T view (&context);
+
+        expect_signed_in_view (context, view);
+        EXPECT_EQ (log.lines_starting_with ("[mvp_view] "),
+                   juce::StringArray ("[mvp_view] resuming signed-in session for ann@example.com")) << c.what;
+
+        ASSERT_TRUE (server.wait_for_request()) << c.what;
+        EXPECT_EQ (server.received(), std::vector<std::string> { "/launch/verify-token?token=tok%2B%2F%201" }) << c.what;
+
+        // The accepted answer changes nothing: the file stays and nothing is logged.
+        EXPECT_FALSE (test::run_until ([] { return ! session_file().existsAsFile(); }, 1500)) << c.what;
+        EXPECT_EQ (log.count_starting_with (REJECTED_LINE), 0) << c.what;
+        EXPECT_EQ (auth_session().access_token, "tok+/ 1") << c.what;
+        expect_signed_in_view (context, view);
+    }
+}
+
+TEST_F (SESSION_RESUME, ARefusedTokenClearsTheStoredSessionButKeepsTheSignedInView)
+{
+    // Refused by the backend, failed on its side, or no backend at all ("network_error").
+    struct CASE_T { const char* what; int status; };
+    for (const auto& c : { CASE_T { "401", 401 }, CASE_T { "500", 500 }, CASE_T { "unreachable", 0 } })
+    {
+        std::unique_ptr<TOKEN_CHECK_SERVER_T> server;
+
+        if (c.status != 0)
+        {
+            server = std::make_unique<TOKEN_CHECK_SERVER_T> (c.status);
+            ASSERT_TRUE (server->bound);
+        }
+
+        store_valid_session();
+        test::LOG_CAPTURE_T log;
+        APP_CONTEXT_T context;
+        MVP_VIEW_COMPONENT_T view (&context);
+        expect_signed_in_view (context, view);
+
+        ASSERT_TRUE (test::run_until ([&log] { return log.count_starting_with (REJECTED_LINE) > 0; })) << c.what;
+        EXPECT_EQ (log.count_starting_with (REJECTED_LINE), 1) << c.what;
+        EXPECT_FALSE (session_file().exists()) << c.what;
+        EXPECT_TRUE (auth_session().access_token.isEmpty()) << c.what;
+
+        // This run stays signed in on the main view.
+        view.timerCallback();
+        expect_signed_in_view (context, view);
+
+        // The next start finds no session.
+        load_session (auth_session());
+        APP_CONTEXT_T next_context;
+        MVP_VIEW_COMPONENT_T next_view (&next_context);
+        EXPECT_EQ (next_context.current_state.load(), ONBOARDING_WELCOME) << c.what;
+    }
+}
+
+TEST_F (SESSION_RESUME, AnAnswerArrivingAfterTheContextIsGoneIsDropped)
+{
+    TOKEN_CHECK_SERVER_T server (401, true);
+    ASSERT_TRUE (server.bound);
+    store_valid_session();
+    test::LOG_CAPTURE_T log;
+
+    {
+        auto context = std::make_unique<APP_CONTEXT_T>();
+        auto view = std::make_unique<MVP_VIEW_COMPONENT_T> (context.get());
+        ASSERT_TRUE (server.wait_for_request());
+        view.reset();
+        context.reset();
+    }
+
+    server.release();
+    EXPECT_FALSE (test::run_until ([&log] { return log.count_starting_with (REJECTED_LINE) > 0; }, 2000));
+    EXPECT_TRUE (session_file().existsAsFile());
+}
+} // namespace sonvella
