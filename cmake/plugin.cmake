@@ -46,8 +46,7 @@ target_compile_definitions(SonvellaJuceOptions INTERFACE
     JUCE_WEB_BROWSER=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
-    JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
+    JUCE_VST3_CAN_REPLACE_VST2=0)
 target_link_libraries(SonvellaJuceOptions INTERFACE
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
