@@ -33,8 +33,12 @@ def wait_for(condition, deadline=DEFAULT_DEADLINE, what="condition", poll=0.05):
         time.sleep(poll)
 
 
-def run(*command):
-    return subprocess.run(command, capture_output=True, text=True, check=False)
+def run(*command, timeout=20):
+    """Runs a helper program; one that hangs (import sometimes does on a bare X server) counts as failed."""
+    try:
+        return subprocess.run(command, capture_output=True, text=True, check=False, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(command, 124, "", "timed out")
 
 
 class SONVELLA_APP_T:
@@ -111,9 +115,11 @@ class SONVELLA_APP_T:
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
     def screenshot(self, path):
-        # import copies the screen area of the window: keep it above any other window.
+        """Captures the window's area of the screen (raised above any other window first)."""
         run("xdotool", "windowraise", self.window)
-        result = run("import", "-window", self.window, path)
+        x, y, width, height = self.geometry()
+        result = run("import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                     "+repage", path)
         if result.returncode != 0:
             raise RuntimeError("import failed: " + result.stderr)
         return path
@@ -144,17 +150,8 @@ class SONVELLA_APP_T:
         return pixel(shot, *self.design_to_window(x, y, view_size))
 
     # --- stored session -----------------------------------------------------------------------
-    @property
-    def session_path(self):
-        return os.path.join(self.home, ".config", "Sonvella", "sonvella_mac_app_auth.json")
-
-    def store_session(self, token, email="ann@example.com", role="tester", hours=24):
-        """Writes a signed-in session into HOME, as a sign-in would have left it."""
-        os.makedirs(os.path.dirname(self.session_path), exist_ok=True)
-        expiry = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(time.time() + hours * 3600))
-        with open(self.session_path, "w", encoding="utf-8") as f:
-            json.dump({"access_token": token, "user_email": email, "user_role": role,
-                       "expires_at_iso": expiry}, f)
+    def store_session(self, token, **details):
+        store_session(self.home, token, **details)
 
     # --- log --------------------------------------------------------------------------------
     @property
@@ -174,6 +171,20 @@ class SONVELLA_APP_T:
                         deadline, "log line containing " + repr(text))
 
 
+def session_path(home):
+    """The stored session of the program run with this HOME."""
+    return os.path.join(home, ".config", "Sonvella", "sonvella_mac_app_auth.json")
+
+
+def store_session(home, token, email="ann@example.com", role="tester", hours=24):
+    """Writes a signed-in session into HOME, as a sign-in would have left it."""
+    os.makedirs(os.path.dirname(session_path(home)), exist_ok=True)
+    expiry = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(time.time() + hours * 3600))
+    with open(session_path(home), "w", encoding="utf-8") as f:
+        json.dump({"access_token": token, "user_email": email, "user_role": role,
+                   "expires_at_iso": expiry}, f)
+
+
 def pixel(image_path, x, y):
     """The (r, g, b) of one pixel of an image file."""
     out = run("convert", image_path, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-").stdout
@@ -184,7 +195,10 @@ def pixel(image_path, x, y):
 def capture_painted(app, path):
     """Screenshots the window once it shows painted content (not the X server's black)."""
     def painted():
-        app.screenshot(path)
+        try:
+            app.screenshot(path)
+        except RuntimeError:
+            return False  # a capture that failed or hung is simply taken again
         _, _, width, height = app.geometry()
         return pixel(path, width // 2, height // 2) != (0, 0, 0)
     wait_for(painted, what="the window's first paint")

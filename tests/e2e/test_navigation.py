@@ -33,9 +33,7 @@ class NAVIGATION_TEST(unittest.TestCase):
         self.shots = tempfile.TemporaryDirectory()
         self.app = SONVELLA_APP_T(PROGRAM)
         # A stored session opens the program on the main view.
-        os.makedirs(os.path.join(self.app.home, ".config", "Sonvella"))
-        with open(os.path.join(self.app.home, ".config", "Sonvella", "sonvella_mac_app_auth.json"), "w") as f:
-            f.write('{"access_token": "e2e", "user_email": "ann@example.com", "user_role": "", "expires_at_iso": ""}')
+        self.app.store_session("e2e")
         self.app.start()
         self.app.wait_for_log("[boot] file logger -> ")
 

@@ -1,6 +1,5 @@
 """The first screen of the real program from the stored session, with the development backend
 checking the stored token."""
-import json
 import os
 import shutil
 import subprocess
@@ -9,7 +8,7 @@ import time
 import unittest
 import urllib.parse
 
-from sonvella_driver import SONVELLA_APP_T, capture_painted, pixel, wait_for
+from sonvella_driver import SONVELLA_APP_T, capture_painted, pixel, session_path, store_session, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
 DEV_BACKEND = os.environ.get("SONVELLA_DEV_BACKEND", "")
@@ -27,18 +26,6 @@ REJECTED = "[mvp_view] stored token rejected \u2014 clearing"
 
 def near(colour, expected, tolerance=6):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
-
-
-def session_path(home):
-    return os.path.join(home, ".config", "Sonvella", "sonvella_mac_app_auth.json")
-
-
-def store_session(home, token):
-    os.makedirs(os.path.dirname(session_path(home)), exist_ok=True)
-    expiry = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(time.time() + 24 * 3600))
-    with open(session_path(home), "w", encoding="utf-8") as f:
-        json.dump({"access_token": token, "user_email": "ann@example.com", "user_role": "tester",
-                   "expires_at_iso": expiry}, f)
 
 
 class DEV_BACKEND_T:

@@ -2,6 +2,7 @@
 #include "shell/app_context.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
+#include "support/visible_states.h"
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
 
@@ -9,6 +10,8 @@
 
 namespace sonvella
 {
+using test::visible_states;
+
 namespace
 {
 // A view whose embedded design is replaced by the given text. Its HOME holds no stored session.
@@ -39,14 +42,6 @@ juce::String root_name (const MVP_VIEW_COMPONENT_T& view, int32_t state)
     return entry == view.state_views.end() ? juce::String ("<none>") : entry->second.root->node.name;
 }
 
-std::vector<int32_t> visible_states (const MVP_VIEW_COMPONENT_T& view)
-{
-    std::vector<int32_t> visible;
-    for (const auto& [state, entry] : view.state_views)
-        if (entry.root->isVisible())
-            visible.push_back (state);
-    return visible;
-}
 } // namespace
 
 TEST (MVP_VIEW, BuildsEveryStateOfTheEmbeddedDesignAndShowsTheCurrentOne)

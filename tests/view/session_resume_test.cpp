@@ -9,6 +9,7 @@
 #include "support/log_capture.h"
 #include "support/message_loop.h"
 #include "support/temp_home.h"
+#include "support/visible_states.h"
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
 
@@ -23,6 +24,8 @@
 
 namespace sonvella
 {
+using test::visible_states;
+
 namespace
 {
 const juce::String NO_SESSION_LINE = juce::String::fromUTF8 ("[mvp_view] no session \xe2\x80\x94 starting at ONBOARDING_WELCOME");
@@ -130,15 +133,6 @@ private:
     std::condition_variable changed;
     std::vector<std::string> targets;
 };
-
-std::vector<int32_t> visible_states (const MVP_VIEW_COMPONENT_T& view)
-{
-    std::vector<int32_t> visible;
-    for (const auto& [state, entry] : view.state_views)
-        if (entry.root->isVisible())
-            visible.push_back (state);
-    return visible;
-}
 
 juce::String iso_hours_from_now (int hours)
 {

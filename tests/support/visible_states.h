@@ -1,0 +1,19 @@
+// Which view states' trees the main view shows right now (normally exactly one).
+#pragma once
+
+#include "view/figma_node_renderer.h"
+#include "view/mvp_view_component.h"
+
+#include <vector>
+
+namespace sonvella::test
+{
+inline std::vector<int32_t> visible_states (const MVP_VIEW_COMPONENT_T& view)
+{
+    std::vector<int32_t> visible;
+    for (const auto& [state, entry] : view.state_views)
+        if (entry.root->isVisible())
+            visible.push_back (state);
+    return visible;
+}
+} // namespace sonvella::test
