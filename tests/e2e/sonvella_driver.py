@@ -103,16 +103,26 @@ class SONVELLA_APP_T:
             raise RuntimeError("the program exited with code %d before showing its window"
                                % self.process.returncode)
         found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^%s$" % self.window_name)
-        ids = found.stdout.split()
-        return ids[0] if ids else None
+        # The window counts as shown once it has its real size, not the first placeholder one.
+        for window in found.stdout.split():
+            geometry = self._read_geometry(window)
+            if geometry is not None and geometry[2] >= 320 and geometry[3] >= 200:
+                return window
+        return None
+
+    def _read_geometry(self, window):
+        values = {}
+        for line in run("xdotool", "getwindowgeometry", "--shell", window).stdout.splitlines():
+            key, _, value = line.partition("=")
+            if value.lstrip("-").isdigit():
+                values[key] = int(value)
+        if all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+        return None
 
     def geometry(self):
         """The window's (x, y, width, height) as the X server sees it."""
-        values = {}
-        for line in run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.splitlines():
-            key, _, value = line.partition("=")
-            values[key] = int(value) if value.lstrip("-").isdigit() else value
-        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+        return wait_for(lambda: self._read_geometry(self.window), what="the window's geometry")
 
     def screenshot(self, path):
         """Captures the window's area of the screen (raised above any other window first)."""
