@@ -70,7 +70,7 @@ void MVP_VIEW_COMPONENT_T::load_design (const juce::String& design_text)
     juce::var document;
     const auto result = json_nesting_within (design_text, MAX_JSON_NESTING)
                             ? juce::JSON::parse (design_text, document)
-                            : juce::Result::fail ("nesting deeper than " + juce::String (MAX_JSON_NESTING) + " levels");
+                            : juce::Result::fail (json_nesting_failure (MAX_JSON_NESTING));
 
     // JUCE counts arrays as objects too; only a JSON object can be the document.
     if (result.failed() || document.getDynamicObject() == nullptr)
