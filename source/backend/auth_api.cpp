@@ -25,11 +25,27 @@ void start_get (juce::String url, AUTH_CALLBACK callback)
                           });
 }
 
+juce::String& base_url_in_use()
+{
+    static juce::String base_url { API_BASE_URL };
+    return base_url;
+}
+
 AUTH_API_T production_api()
 {
-    return AUTH_API_T { API_BASE_URL };
+    return AUTH_API_T { auth_api_base_url() };
 }
 } // namespace
+
+juce::String auth_api_base_url()
+{
+    return base_url_in_use();
+}
+
+void set_auth_api_base_url (const juce::String& base_url)
+{
+    base_url_in_use() = base_url;
+}
 
 juce::String make_json_body (const std::vector<std::pair<juce::String, juce::String>>& members)
 {

@@ -43,6 +43,12 @@ struct AUTH_API_T
     void verify_token (const juce::String& access_token, AUTH_CALLBACK callback) const;
 };
 
+// The base URL of the free functions below: API_BASE_URL, unless a test that drives the sign-in
+// flows against a local server has aimed them elsewhere with set_auth_api_base_url. The program
+// itself never changes it. Message thread only.
+juce::String auth_api_base_url();
+void set_auth_api_base_url (const juce::String& base_url);
+
 void request_code (const juce::String& email, AUTH_CALLBACK callback);
 void verify_code (const juce::String& email,
                   const juce::String& code,

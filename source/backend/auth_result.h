@@ -22,6 +22,16 @@ struct AUTH_RESULT_T
     juce::var json;
 };
 
+// A reply field as text: the property `name` of `json` converted to text, or the empty text when
+// it is absent or `json` is not a JSON object.
+inline juce::String reply_text (const AUTH_RESULT_T& result, const char* name)
+{
+    if (auto* object = result.json.getDynamicObject())
+        return object->getProperty (name).toString();
+
+    return {};
+}
+
 // Receives a result on the message thread; may be empty, which drops the result.
 using AUTH_CALLBACK = std::function<void (const AUTH_RESULT_T&)>;
 } // namespace sonvella

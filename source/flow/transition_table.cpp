@@ -1,6 +1,8 @@
 #include "flow/transition_table.h"
 
-#include "flow/signin_actions.h"
+#include "flow/email_signin.h"
+#include "flow/google_signin.h"
+#include "flow/website_links.h"
 #include "flow/view_sm_actions.h"
 
 namespace sonvella

@@ -2,7 +2,7 @@
 
 #include "platform/audio_settings_window.h"
 #include "platform/help_actions.h"
-#include "shell/app_constants.h"
+#include "shell/website.h"
 
 namespace sonvella
 {
@@ -59,7 +59,7 @@ void MAIN_MENU_BAR_T::menuItemSelected (int menuItemID, int)
             break;
 
         case MENU_ITEM_VISIT_WEBSITE:
-            juce::URL (WEBSITE_URL).launchInDefaultBrowser();
+            open_website_page ({});
             break;
 
         default:
@@ -96,7 +96,7 @@ void release_main_menu_bar()
 
 juce::String visit_website_item_text()
 {
-    return "Visit " + juce::URL (WEBSITE_URL).getDomain();
+    return "Visit " + website_host_name();
 }
 
 juce::String version_item_text()

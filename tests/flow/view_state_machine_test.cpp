@@ -1,4 +1,6 @@
-#include "flow/signin_actions.h"
+#include "flow/email_signin.h"
+#include "flow/google_signin.h"
+#include "flow/website_links.h"
 #include "flow/transition_table.h"
 #include "flow/view_sm_actions.h"
 #include "flow/view_state.h"

@@ -1,0 +1,267 @@
+#include "flow/google_signin.h"
+
+#include "backend/auth_api.h"
+#include "backend/auth_session.h"
+#include "backend/reply_guard.h"
+#include "flow/deep_link.h"
+#include "flow/email_signin.h"
+#include "flow/view_state.h"
+#include "platform/external_url.h"
+#include "shell/app_constants.h"
+#include "shell/app_context.h"
+#include "shell/file_log.h"
+
+namespace sonvella
+{
+namespace
+{
+    std::atomic<int> poll_delay_ms { GOOGLE_POLL_DELAY_MS };
+
+    // Runs `step` with the context after the poll delay, on the message thread. When the context
+    // is gone by then, the sign-in ends instead.
+    template <typename STEP_T>
+    void after_poll_delay (APP_CONTEXT_T& context, STEP_T step)
+    {
+        juce::Timer::callAfterDelay (poll_delay_ms.load(), [weak = juce::WeakReference<APP_CONTEXT_T> (&context), step]
+        {
+            if (auto* alive = weak.get())
+                step (alive);
+            else
+                google_signin_in_flight = false;
+        });
+    }
+
+    // Binds a poll-chain reply handler to the context; a reply for a context that is gone ends
+    // the sign-in without touching anything else.
+    template <typename HANDLER_T>
+    AUTH_CALLBACK bound_to_context (APP_CONTEXT_T& context, HANDLER_T handler)
+    {
+        return [weak = juce::WeakReference<APP_CONTEXT_T> (&context), handler] (const AUTH_RESULT_T& result)
+        {
+            if (auto* alive = weak.get())
+                handler (alive, result);
+            else
+                google_signin_in_flight = false;
+        };
+    }
+
+    // Stores a token that the backend issued for a Google sign-in and shows the main view.
+    void sign_in (APP_CONTEXT_T& context, const juce::String& token, const juce::String& email, const juce::String& role)
+    {
+        save_session (auth_session(), token, email, role, juce::Time::currentTimeMillis() + SESSION_LIFETIME_MS);
+
+        {
+            const juce::ScopedLock hold (context.lock);
+            context.user_email = email;
+            context.user_role = role;
+        }
+
+        context.signed_in = true;
+        context.current_state = MAIN_VIEW;
+    }
+} // namespace
+
+juce::String google_poll_redirect_uri()
+{
+    return juce::String (API_BASE_URL) + "/launch/auth/google/callback";
+}
+
+int32_t on_google_signin (int32_t, APP_CONTEXT_T* context)
+{
+    if (google_signin_in_flight.exchange (true))
+    {
+        log_line ("[VIEW_SM] google_signin: already in-flight; ignoring");
+        return KEEP_NEXT_STATE;
+    }
+
+    log_line ("[VIEW_SM] google_signin -> requesting auth URL (poll mode)");
+
+    if (context == nullptr)
+    {
+        google_signin_in_flight = false;
+        return KEEP_NEXT_STATE;
+    }
+
+    google_url (google_poll_redirect_uri(), bound_to_context (*context, [] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result)
+    {
+        on_google_url_reply (alive, result);
+    }));
+    return KEEP_NEXT_STATE;
+}
+
+void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result)
+{
+    if (! result.ok)
+    {
+        log_line ("[auth] google_url failed: " + result.error);
+        google_signin_in_flight = false;
+        juce::MessageManager::callAsync ([error = result.error, message = result.message]
+        {
+            show_sign_in_unavailable (error, message);
+        });
+        return;
+    }
+
+    const auto auth_url = reply_text (result, "auth_url");
+    const auto oauth_state = reply_text (result, "state");
+
+    if (auth_url.isEmpty() || oauth_state.isEmpty())
+    {
+        log_line ("[auth] google_url response missing auth_url or state");
+        google_signin_in_flight = false;
+        return;
+    }
+
+    log_line ("[auth] opening Google OAuth URL in default browser");
+
+    // The address comes from the backend: it is opened only as a plain https address (or http to
+    // a loopback development backend), and never through a shell. The outcome is not looked at.
+    if (! open_external_url (auth_url))
+        log_line ("[auth] auth_url is not an https address; not opened");
+
+    if (context == nullptr)
+    {
+        google_signin_in_flight = false;
+        return;
+    }
+
+    after_poll_delay (*context, [oauth_state] (APP_CONTEXT_T* alive) { google_poll_step (oauth_state, alive, 0); });
+}
+
+juce::MessageBoxOptions sign_in_unavailable_options (const juce::String& error, const juce::String& message)
+{
+    const auto text = message.isNotEmpty()
+                          ? message
+                          : "Couldn't reach Sonvella servers (" + error + "). Check your network and try again in a minute.";
+
+    return juce::MessageBoxOptions()
+        .withIconType (juce::MessageBoxIconType::WarningIcon)
+        .withTitle ("Sign in unavailable")
+        .withMessage (text)
+        .withButton ("OK");
+}
+
+void show_sign_in_unavailable (const juce::String& error, const juce::String& message)
+{
+    juce::AlertWindow::showAsync (sign_in_unavailable_options (error, message), nullptr);
+}
+
+void google_poll_step (const juce::String& oauth_state, APP_CONTEXT_T* context, int32_t poll_number)
+{
+    if (context == nullptr)
+    {
+        google_signin_in_flight = false;
+        return;
+    }
+
+    google_poll (oauth_state, bound_to_context (*context, [oauth_state, poll_number] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result)
+    {
+        on_google_poll_reply (oauth_state, alive, poll_number, result);
+    }));
+}
+
+void on_google_poll_reply (const juce::String& oauth_state, APP_CONTEXT_T* context, int32_t poll_number, const AUTH_RESULT_T& result)
+{
+    if (! google_signin_in_flight.load())
+        return;
+
+    if (result.http_status == 202)
+    {
+        schedule_google_poll (oauth_state, context, poll_number + 1);
+        return;
+    }
+
+    if (result.ok)
+    {
+        const auto token = reply_text (result, "token");
+
+        if (token.isEmpty())
+        {
+            log_line ("[oauth] poll body missing token");
+        }
+        else if (context != nullptr)
+        {
+            const auto role = reply_text (result, "role");
+            const auto email = reply_text (result, "email");
+            sign_in (*context, token, email, role);
+            log_line ("[oauth] signed in as " + email + " (role=" + role + ")");
+        }
+    }
+    else
+    {
+        log_line ("[oauth] poll failed: " + result.error + " (http " + juce::String (result.http_status) + ")");
+    }
+
+    google_signin_in_flight = false;
+}
+
+void schedule_google_poll (const juce::String& oauth_state, APP_CONTEXT_T* context, int32_t poll_number)
+{
+    if (context == nullptr)
+    {
+        google_signin_in_flight = false;
+        return;
+    }
+
+    if (poll_number < GOOGLE_POLL_LIMIT)
+    {
+        after_poll_delay (*context, [oauth_state, poll_number] (APP_CONTEXT_T* alive) { google_poll_step (oauth_state, alive, poll_number); });
+        return;
+    }
+
+    // "\xe2\x80\x94" is an em dash in UTF-8.
+    log_line (juce::String::fromUTF8 ("[oauth] poll timeout (5 min) \xe2\x80\x94 giving up"));
+    google_signin_in_flight = false;
+}
+
+void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url)
+{
+    // The authorisation code is a credential: the log never shows it.
+    log_line ("[url_scheme] received: " + redact_deep_link (url));
+
+    if (! url.startsWith (GOOGLE_DEEP_LINK_PREFIX) || context == nullptr)
+        return;
+
+    const auto query = parse_query (url);
+    const auto code = query["code"];
+    const auto oauth_state = query["state"];
+
+    if (code.isEmpty() || oauth_state.isEmpty())
+    {
+        log_line ("[oauth-cb] missing code/state in: " + redact_deep_link (url));
+        return;
+    }
+
+    google_verify (code, oauth_state, GOOGLE_DEEP_LINK_PREFIX, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
+    {
+        on_google_verify_reply (alive, result);
+    }));
+}
+
+void on_google_verify_reply (APP_CONTEXT_T& context, const AUTH_RESULT_T& result)
+{
+    if (! result.ok)
+    {
+        log_line ("[oauth-cb] google_verify failed: " + result.error);
+        return;
+    }
+
+    const auto token = reply_text (result, "token");
+
+    if (token.isEmpty())
+    {
+        log_line ("[oauth-cb] response missing token");
+        return;
+    }
+
+    const auto role = reply_text (result, "role");
+    const auto email = reply_text (result, "email");
+    sign_in (context, token, email, role);
+    log_line ("[oauth-cb] signed in as " + email + " (role=" + role + ")");
+}
+
+void set_google_poll_delay_ms_for_tests (int delay_ms)
+{
+    poll_delay_ms = delay_ms;
+}
+} // namespace sonvella

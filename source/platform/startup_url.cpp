@@ -1,0 +1,34 @@
+#include "platform/startup_url.h"
+
+#include "flow/deep_link.h"
+#include "shell/file_log.h"
+
+namespace sonvella
+{
+juce::String find_startup_url (const juce::String& command_line)
+{
+    const auto start = command_line.indexOf (URL_SCHEME_PREFIX);
+
+    if (start < 0)
+        return {};
+
+    const auto quoted = start > 0 && command_line[start - 1] == '"';
+    const auto end = command_line.indexOfChar (start, quoted ? '"' : ' ');
+
+    return end < 0 ? command_line.substring (start) : command_line.substring (start, end);
+}
+
+void deliver_startup_url (const juce::String& command_line, const std::function<void (const juce::String&)>& on_url)
+{
+    if (! on_url)
+        return;
+
+    const auto url = find_startup_url (command_line);
+
+    if (url.isEmpty())
+        return;
+
+    log_line ("[url_scheme] startup URL from argv: " + redact_deep_link (url));
+    on_url (url);
+}
+} // namespace sonvella

@@ -1,0 +1,23 @@
+// The Windows URL-scheme handler: "sonvella://" registered under HKEY_CURRENT_USER\Software\Classes,
+// and the start-up link taken from the process's command line. Built on Windows only.
+#pragma once
+
+#include "platform/url_scheme_interface.h"
+
+namespace sonvella
+{
+class URL_SCHEME_HANDLER_WIN_T final : public URL_SCHEME_INTERFACE_T
+{
+public:
+    void start (std::function<void (const juce::String&)> on_url) override;
+
+    // Writes the scheme's three registry values (description, "URL Protocol" marker, open command
+    // starting this executable with the link as its argument). Every value is attempted; true
+    // only when all three were written. Nothing is read or deleted.
+    bool register_url_scheme();
+
+private:
+    // The process's command line as Windows keeps it; empty when there is none.
+    static juce::String process_command_line();
+};
+} // namespace sonvella

@@ -1,0 +1,268 @@
+#include "flow/email_signin.h"
+
+#include "flow/signin_fixture.h"
+
+namespace sonvella
+{
+namespace
+{
+
+class EMAIL_SIGNIN : public test::SIGNIN_FIXTURE_T
+{
+protected:
+    // Reaches the e-mail screen the way a user does.
+    void SetUp() override
+    {
+        SIGNIN_FIXTURE_T::SetUp();
+        context.current_state = ONBOARDING_SIGN_IN_EMAIL;
+    }
+
+    // A backend that issues `challenge` for every code request and accepts "123456".
+    void answer_as_backend (const std::string& challenge = "ch-1")
+    {
+        answer_with ([challenge] (const test::RECEIVED_REQUEST_T& request)
+        {
+            if (request.path == "/launch/auth/request-code")
+                return json_reply (200, "{\"challenge_token\":\"" + challenge + "\"}");
+
+            if (request.path == "/launch/auth/verify-code")
+                return request.body.find (R"("code": "123456")") != std::string::npos
+                           ? json_reply (200, "{\"token\":\"tok-9\",\"role\":\"artist\"}")
+                           : json_reply (401, "{\"error\":\"invalid_code\",\"message\":\"Wrong code\"}");
+
+            return json_reply (404, "{}");
+        });
+    }
+};
+
+const auto DASH = juce::String::fromUTF8 ("\xe2\x80\x94");
+} // namespace
+
+TEST_F (EMAIL_SIGNIN, CodeByEmailSignsInAndStoresTheSessionForADay)
+{
+    answer_as_backend();
+
+    type ("email", "  ada@example.com \t");
+    press ("send_code_button_click");
+    // The code screen shows at once, before the reply.
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] send_code -> request_code for ada@example.com"), 1);
+
+    ASSERT_TRUE (wait_for_line ("[auth] challenge_token issued; advancing to SIGN_IN_CODE"));
+    EXPECT_EQ (server.requests().at (0).body, R"({"email": "ada@example.com"})");
+    {
+        const juce::ScopedLock hold (context.lock);
+        EXPECT_EQ (context.user_email, "ada@example.com");
+        EXPECT_EQ (context.challenge_token, "ch-1");
+    }
+
+    type ("code", " 123456 ");
+    press ("verify_code_button_click");
+    EXPECT_EQ (state(), MAIN_VIEW);
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] verify_code -> POST /verify-code"), 1);
+
+    const auto before = juce::Time::currentTimeMillis();
+    ASSERT_TRUE (wait_for_line ("[auth] signed in as ada@example.com role=artist -> MAIN_VIEW"));
+    EXPECT_EQ (server.requests().at (1).body, R"({"email": "ada@example.com", "code": "123456", "challenge_token": "ch-1"})");
+    EXPECT_TRUE (context.signed_in.load());
+    EXPECT_EQ (state(), MAIN_VIEW);
+
+    const auto session = stored_session();
+    EXPECT_EQ (session.access_token, "tok-9");
+    EXPECT_EQ (session.user_email, "ada@example.com");
+    EXPECT_EQ (session.user_role, "artist");
+    EXPECT_NEAR ((double) session.expires_at, (double) (before + 24LL * 3600 * 1000), 60 * 1000.0);
+}
+
+TEST_F (EMAIL_SIGNIN, AddressesWithoutAnAtSignNeverReachTheBackend)
+{
+    answer_as_backend();
+    const auto blocked = "[VIEW_SM] send_code blocked " + DASH + " invalid email";
+
+    // Never typed anything: no "email" entry at all.
+    press ("send_code_button_click");
+
+    for (const auto* address : { "", "   ", "ada.example.com" })
+    {
+        type ("email", address);
+        press ("send_code_button_click");
+    }
+
+    EXPECT_EQ (log.count_starting_with (blocked), 4);
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_EMAIL);
+
+    // A lone "@" is an address as far as the program is concerned; the backend decides.
+    type ("email", "@");
+    press ("send_code_button_click");
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
+    ASSERT_TRUE (server.wait_for_requests (1));
+    test::drain_messages();
+    EXPECT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (server.requests().at (0).body, R"({"email": "@"})");
+}
+
+TEST_F (EMAIL_SIGNIN, NotInvitedAnswersShowTheNotInvitedScreen)
+{
+    struct CASE_T
+    {
+        int status;
+        std::string body;
+    };
+
+    for (const auto& answer : { CASE_T { 403, "" }, CASE_T { 403, "not json" }, CASE_T { 400, "{\"error\":\"not_invited\"}" } })
+    {
+        SCOPED_TRACE (answer.status);
+        answer_with ([answer] (const auto&) { return json_reply (answer.status, answer.body); });
+        context.current_state = ONBOARDING_SIGN_IN_EMAIL;
+        const auto before = log.count_starting_with ("[auth] bob@example.com not invited -> NOT_INVITED");
+
+        type ("email", "bob@example.com");
+        press ("send_code_button_click");
+        ASSERT_TRUE (wait_for_line ("[auth] bob@example.com not invited -> NOT_INVITED", before + 1));
+        EXPECT_EQ (state(), ONBOARDING_NOT_INVITED);
+    }
+}
+
+TEST_F (EMAIL_SIGNIN, UnreachableBackendLeavesTheCodeScreenWithoutAChallenge)
+{
+    set_auth_api_base_url ("http://127.0.0.1:" + juce::String (test::LOOPBACK_SERVER_T::closed_port()));
+
+    type ("email", "ada@example.com");
+    press ("send_code_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] request_code failed: network_error (http 0)"));
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
+
+    // Without a challenge token the code cannot be checked: back to the e-mail screen.
+    type ("code", "123456");
+    press ("verify_code_button_click");
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] verify_code blocked " + DASH + " missing email/challenge"), 1);
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_EMAIL);
+
+    // Another failure (a server error) also keeps the view where it is.
+    set_auth_api_base_url (server.base_url());
+    answer_with ([] (const auto&) { return json_reply (500, "{\"error\":\"overloaded\"}"); });
+    context.current_state = ONBOARDING_SIGN_IN_CODE;
+    press ("send_code_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] request_code failed: overloaded (http 500)"));
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
+}
+
+TEST_F (EMAIL_SIGNIN, OnlySixDigitsAreSentAsACode)
+{
+    answer_as_backend();
+    {
+        const juce::ScopedLock hold (context.lock);
+        context.user_email = "ada@example.com";
+        context.challenge_token = "ch-1";
+    }
+
+    for (const auto* code : { "12345", "1234567", "12345a", "12 456", "", "１２３４５６" })
+    {
+        SCOPED_TRACE (code);
+        context.current_state = ONBOARDING_SIGN_IN_CODE;
+        type ("code", juce::String::fromUTF8 (code));
+        press ("verify_code_button_click");
+        EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
+    }
+
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] verify_code blocked " + DASH + " code must be 6 digits"), 6);
+    test::drain_messages();
+    EXPECT_TRUE (server.requests().empty());
+}
+
+TEST_F (EMAIL_SIGNIN, WrongCodeStaysOnTheMainViewWithoutASession)
+{
+    answer_as_backend();
+    type ("email", "ada@example.com");
+    press ("send_code_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] challenge_token issued"));
+
+    type ("code", "654321");
+    press ("verify_code_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] verify_code failed: invalid_code"));
+    EXPECT_EQ (state(), MAIN_VIEW);
+    EXPECT_FALSE (context.signed_in.load());
+    EXPECT_FALSE (session_file().exists());
+}
+
+TEST_F (EMAIL_SIGNIN, VerifyReplyWithoutATokenSignsNobodyIn)
+{
+    answer_with ([] (const auto&) { return json_reply (200, "{\"role\":\"artist\"}"); });
+    {
+        const juce::ScopedLock hold (context.lock);
+        context.user_email = "ada@example.com";
+        context.challenge_token = "ch-1";
+    }
+    context.current_state = ONBOARDING_SIGN_IN_CODE;
+
+    type ("code", "123456");
+    press ("verify_code_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] verify_code response missing token"));
+    EXPECT_FALSE (context.signed_in.load());
+    EXPECT_FALSE (session_file().exists());
+}
+
+TEST_F (EMAIL_SIGNIN, ResendReplacesOnlyTheChallengeToken)
+{
+    answer_as_backend ("ch-1");
+    type ("email", "ada@example.com");
+    press ("send_code_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] challenge_token issued"));
+
+    answer_as_backend ("ch-2");
+    type ("email", "someone.else@example.com");
+    press ("resend_code_button_click");
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] resend_code -> request_code for ada@example.com"), 1);
+    ASSERT_TRUE (wait_for_line ("[auth] resend ok " + DASH + " new challenge_token stored"));
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
+    EXPECT_EQ (server.requests().at (1).body, R"({"email": "ada@example.com"})");
+
+    const juce::ScopedLock hold (context.lock);
+    EXPECT_EQ (context.user_email, "ada@example.com");
+    EXPECT_EQ (context.challenge_token, "ch-2");
+}
+
+TEST_F (EMAIL_SIGNIN, ResendFailuresAndAMissingAddress)
+{
+    context.current_state = ONBOARDING_SIGN_IN_CODE;
+    press ("resend_code_button_click");
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] resend_code blocked " + DASH + " no email in context"), 1);
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_EMAIL);
+
+    // A not-invited answer to a resend is just a failure: the view stays.
+    answer_with ([] (const auto&) { return json_reply (403, "{\"error\":\"not_invited\"}"); });
+    {
+        const juce::ScopedLock hold (context.lock);
+        context.user_email = "ada@example.com";
+        context.challenge_token = "ch-1";
+    }
+    context.current_state = ONBOARDING_SIGN_IN_CODE;
+    press ("resend_code_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] resend failed: not_invited"));
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
+
+    const juce::ScopedLock hold (context.lock);
+    EXPECT_EQ (context.challenge_token, "ch-1");
+}
+
+TEST_F (EMAIL_SIGNIN, RepliesForAContextThatIsGoneAreDropped)
+{
+    answer_as_backend();
+    auto doomed = std::make_unique<APP_CONTEXT_T>();
+    doomed->current_state = ONBOARDING_SIGN_IN_EMAIL;
+    {
+        const juce::ScopedLock hold (doomed->lock);
+        doomed->text_inputs["email"] = "ada@example.com";
+    }
+
+    dispatch_trigger ("send_code_button_click", doomed.get());
+    doomed.reset();
+
+    ASSERT_TRUE (server.wait_for_requests (1));
+    test::drain_messages();
+    // The reply reached nobody: no handler line.
+    EXPECT_TRUE (test::run_until ([&] { return log.count_starting_with ("[auth] POST ") == 2; }));
+    test::drain_messages();
+    EXPECT_EQ (log.count_starting_with ("[auth] challenge_token"), 0);
+}
+} // namespace sonvella

@@ -1,0 +1,366 @@
+#include "flow/google_signin.h"
+
+#include "flow/deep_link.h"
+#include "flow/signin_fixture.h"
+#include "shell/app_constants.h"
+#include "support/fake_browser.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace sonvella
+{
+namespace
+{
+class GOOGLE_SIGNIN : public test::SIGNIN_FIXTURE_T
+{
+protected:
+    void SetUp() override
+    {
+        SIGNIN_FIXTURE_T::SetUp();
+        set_google_poll_delay_ms_for_tests (5);
+        context.current_state = ONBOARDING_SIGN_IN_EMAIL;
+    }
+
+    // Ends whatever sign-in a test left running, so the next test in this process starts idle.
+    void TearDown() override
+    {
+        answer_with ([] (const auto&) { return json_reply (404, "{}"); });
+        EXPECT_TRUE (wait_until_idle());
+        test::drain_messages();
+
+        while (auto* alert = find_alert())
+        {
+            alert->exitModalState (0);
+            test::drain_messages();
+        }
+    }
+
+    static juce::AlertWindow* find_alert()
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                return alert;
+
+        return nullptr;
+    }
+
+    // A backend whose Google page is served by the test server and whose polls answer 202 until
+    // `pending_polls` have been made, then `final_poll`.
+    void answer_as_backend (int pending_polls, test::REPLY_T final_poll)
+    {
+        answer_with ([this, pending_polls, final_poll] (const test::RECEIVED_REQUEST_T& request)
+        {
+            if (request.path == "/launch/auth/google/url")
+                return json_reply (200, R"({"auth_url": ")" + server.base_url().toStdString() + R"(/authorize?state=s1", "state": "s1"})");
+
+            if (request.path == "/launch/auth/google/poll")
+                return ++polls <= pending_polls ? json_reply (202, R"({"status": "pending"})") : final_poll;
+
+            if (request.path == "/launch/auth/google/verify")
+                return json_reply (200, R"({"token": "tok-link", "role": "artist", "email": "ada@example.com"})");
+
+            return json_reply (404, "{}");
+        });
+    }
+
+    std::vector<test::RECEIVED_REQUEST_T> requests_to (const std::string& path) const
+    {
+        std::vector<test::RECEIVED_REQUEST_T> found;
+
+        for (const auto& request : server.requests())
+            if (request.path == path)
+                found.push_back (request);
+
+        return found;
+    }
+
+    bool wait_until_idle() const
+    {
+        return test::run_until ([] { return ! google_signin_in_flight.load(); }, 30000);
+    }
+
+    std::atomic<int> polls { 0 };
+    test::FAKE_BROWSER_T browser;
+};
+
+const test::REPLY_T SIGNED_IN { 200, "application/json", R"({"token": "tok-g", "role": "artist", "email": "ada@example.com"})" };
+
+const auto POLL_TIMEOUT = juce::String::fromUTF8 ("[oauth] poll timeout (5 min) \xe2\x80\x94 giving up");
+} // namespace
+
+TEST_F (GOOGLE_SIGNIN, BrowserApprovalFoundByPollingSignsIn)
+{
+    answer_as_backend (2, SIGNED_IN);
+
+    press ("google_signin_button_click");
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] google_signin -> requesting auth URL (poll mode)"), 1);
+    // The button leaves the view where it is.
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_EMAIL);
+
+    const auto before = juce::Time::currentTimeMillis();
+    ASSERT_TRUE (wait_for_line ("[oauth] signed in as ada@example.com (role=artist)"));
+    EXPECT_EQ (state(), MAIN_VIEW);
+    EXPECT_TRUE (context.signed_in.load());
+    EXPECT_FALSE (google_signin_in_flight.load());
+    EXPECT_EQ (log.count_starting_with ("[auth] opening Google OAuth URL in default browser"), 1);
+
+    const auto url_requests = requests_to ("/launch/auth/google/url");
+    ASSERT_EQ (url_requests.size(), 1u);
+    EXPECT_EQ (url_requests[0].body, R"({"redirect_uri": ")" + juce::String (API_BASE_URL).toStdString() + R"(/launch/auth/google/callback"})");
+
+    const auto polled = requests_to ("/launch/auth/google/poll");
+    ASSERT_EQ (polled.size(), 3u);
+    EXPECT_EQ (polled[0].query, "state=s1");
+
+    ASSERT_TRUE (browser.wait_for_opened (1));
+    EXPECT_EQ (browser.opened()[0], server.base_url() + "/authorize?state=s1");
+
+    const auto session = stored_session();
+    EXPECT_EQ (session.access_token, "tok-g");
+    EXPECT_EQ (session.user_email, "ada@example.com");
+    EXPECT_EQ (session.user_role, "artist");
+    EXPECT_NEAR ((double) session.expires_at, (double) (before + 24LL * 3600 * 1000), 60 * 1000.0);
+
+    const juce::ScopedLock hold (context.lock);
+    EXPECT_EQ (context.user_email, "ada@example.com");
+    EXPECT_EQ (context.user_role, "artist");
+}
+
+TEST_F (GOOGLE_SIGNIN, ASecondPressWhileOneRunsIsIgnored)
+{
+    answer_as_backend (3, SIGNED_IN);
+
+    press ("google_signin_button_click");
+    press ("google_signin_button_click");
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] google_signin: already in-flight; ignoring"), 1);
+
+    ASSERT_TRUE (wait_for_line ("[oauth] signed in as "));
+    EXPECT_EQ (requests_to ("/launch/auth/google/url").size(), 1u);
+}
+
+TEST_F (GOOGLE_SIGNIN, UnreachableServiceShowsTheAlertAndFreesTheButton)
+{
+    answer_with ([] (const auto&) { return test::REPLY_T { 503, "text/html", "<h1>Service Unavailable</h1>" }; });
+
+    press ("google_signin_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] google_url failed: http_503"));
+    EXPECT_FALSE (google_signin_in_flight.load());
+
+    // The alert is shown without waiting for anything.
+    ASSERT_TRUE (test::run_until ([] { return find_alert() != nullptr; }));
+    EXPECT_EQ (find_alert()->getName(), "Sign in unavailable");
+    EXPECT_EQ (find_alert()->getNumButtons(), 1);
+
+    const auto fallback = sign_in_unavailable_options ("http_503", "");
+    EXPECT_EQ (fallback.getTitle(), "Sign in unavailable");
+    EXPECT_EQ (fallback.getMessage(), "Couldn't reach Sonvella servers (http_503). Check your network and try again in a minute.");
+    EXPECT_EQ (fallback.getIconType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (fallback.getNumButtons(), 1);
+    EXPECT_EQ (fallback.getButtonText (0), "OK");
+    EXPECT_EQ (sign_in_unavailable_options ("network_error", "Unable to reach x").getMessage(), "Unable to reach x");
+
+    // "OK" closes it.
+    find_alert()->exitModalState (1);
+    EXPECT_TRUE (test::run_until ([] { return find_alert() == nullptr; }));
+
+    // The button works again at once.
+    press ("google_signin_button_click");
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] google_signin -> requesting auth URL (poll mode)"), 2);
+}
+
+TEST_F (GOOGLE_SIGNIN, ReplyWithoutAnAddressOrStateEndsQuietly)
+{
+    for (const auto* body : { R"({"state": "s1"})", R"({"auth_url": "https://example.com/a"})", "[]" })
+    {
+        SCOPED_TRACE (body);
+        answer_with ([body] (const auto&) { return json_reply (200, body); });
+        const auto before = log.count_starting_with ("[auth] google_url response missing auth_url or state");
+
+        press ("google_signin_button_click");
+        ASSERT_TRUE (wait_for_line ("[auth] google_url response missing auth_url or state", before + 1));
+        EXPECT_FALSE (google_signin_in_flight.load());
+    }
+
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_TRUE (requests_to ("/launch/auth/google/poll").empty());
+}
+
+TEST_F (GOOGLE_SIGNIN, AnAddressThatIsNotHttpsIsNeverOpened)
+{
+    answer_with ([this] (const test::RECEIVED_REQUEST_T& request)
+    {
+        if (request.path == "/launch/auth/google/url")
+            return json_reply (200, R"({"auth_url": "file:///etc/passwd", "state": "s1"})");
+
+        return SIGNED_IN;
+    });
+
+    press ("google_signin_button_click");
+    ASSERT_TRUE (wait_for_line ("[oauth] signed in as "));
+    EXPECT_EQ (log.count_starting_with ("[auth] auth_url is not an https address; not opened"), 1);
+    EXPECT_TRUE (browser.opened().isEmpty());
+}
+
+TEST_F (GOOGLE_SIGNIN, GivesUpAfterTwoHundredPendingPolls)
+{
+    set_google_poll_delay_ms_for_tests (1);
+    answer_as_backend (1000, SIGNED_IN);
+
+    press ("google_signin_button_click");
+    ASSERT_TRUE (wait_until_idle());
+    EXPECT_EQ (log.count_starting_with (POLL_TIMEOUT), 1);
+    EXPECT_EQ (requests_to ("/launch/auth/google/poll").size(), 200u);
+    EXPECT_EQ (state(), ONBOARDING_SIGN_IN_EMAIL);
+
+    press ("google_signin_button_click");
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] google_signin -> requesting auth URL (poll mode)"), 2);
+}
+
+TEST_F (GOOGLE_SIGNIN, OneFailedPollEndsTheSignIn)
+{
+    struct CASE_T
+    {
+        test::REPLY_T reply;
+        const char* line;
+    };
+
+    for (const auto& row : { CASE_T { { 404, "text/plain", "gone" }, "[oauth] poll failed: http_404 (http 404)" },
+                             CASE_T { { 200, "application/json", R"({"role": "artist"})" }, "[oauth] poll body missing token" } })
+    {
+        SCOPED_TRACE (row.line);
+        polls = 0;
+        answer_as_backend (1, row.reply);
+
+        press ("google_signin_button_click");
+        ASSERT_TRUE (wait_until_idle());
+        test::drain_messages();
+        EXPECT_EQ (log.count_starting_with (row.line), 1);
+        EXPECT_EQ (polls.load(), 2);
+        EXPECT_FALSE (context.signed_in.load());
+    }
+}
+
+TEST_F (GOOGLE_SIGNIN, PollsForAContextThatIsGoneStopAndFreeTheButton)
+{
+    answer_as_backend (1000, SIGNED_IN);
+    auto doomed = std::make_unique<APP_CONTEXT_T>();
+
+    dispatch_trigger ("google_signin_button_click", doomed.get());
+    ASSERT_TRUE (test::run_until ([this] { return polls.load() >= 2; }));
+    doomed.reset();
+
+    ASSERT_TRUE (wait_until_idle());
+    const auto made = polls.load();
+    test::drain_messages();
+    EXPECT_LE (polls.load(), made + 1);
+    EXPECT_EQ (log.count_starting_with (POLL_TIMEOUT), 0);
+}
+
+TEST_F (GOOGLE_SIGNIN, DeepLinksExchangeTheirCodeAndNeverLogIt)
+{
+    answer_as_backend (0, SIGNED_IN);
+
+    struct CASE_T
+    {
+        const char* url;
+        const char* code_sent; // nullptr: no exchange
+        const char* extra_line;
+    };
+
+    for (const auto& row : { CASE_T { "sonvella://auth/google?code=4%2F0Ab-secret&state=s1", "4/0Ab-secret", nullptr },
+                             CASE_T { "sonvella://auth/google?CODE=caps-secret&State=s1", "caps-secret", nullptr },
+                             CASE_T { "sonvella://auth/google?code=lonely-secret", nullptr,
+                                      "[oauth-cb] missing code/state in: sonvella://auth/google?code=REDACTED" },
+                             CASE_T { "sonvella://settings/open?code=other-secret&state=s1", nullptr, nullptr },
+                             CASE_T { "SONVELLA://auth/google?code=upper-secret&state=s1", nullptr, nullptr } })
+    {
+        SCOPED_TRACE (row.url);
+        const auto exchanges = requests_to ("/launch/auth/google/verify").size();
+        const auto signed_in_lines = log.count_starting_with ("[oauth-cb] signed in as ");
+
+        handle_deep_link (&context, row.url);
+        const auto lines = log.lines();
+        EXPECT_EQ (std::count (lines.begin(), lines.end(), "[url_scheme] received: " + redact_deep_link (row.url)), 1);
+
+        if (row.extra_line != nullptr)
+        {
+            EXPECT_EQ (log.count_starting_with (row.extra_line), 1);
+        }
+
+        if (row.code_sent != nullptr)
+        {
+            ASSERT_TRUE (wait_for_line ("[oauth-cb] signed in as ada@example.com (role=artist)", signed_in_lines + 1));
+            const auto exchange = requests_to ("/launch/auth/google/verify").back();
+            EXPECT_EQ (exchange.body, R"({"code": ")" + std::string (row.code_sent) + R"(", "state": "s1", "redirect_uri": "sonvella://auth/google"})");
+        }
+        else
+        {
+            test::drain_messages();
+            EXPECT_EQ (requests_to ("/launch/auth/google/verify").size(), exchanges);
+        }
+    }
+
+    EXPECT_EQ (state(), MAIN_VIEW);
+    EXPECT_EQ (stored_session().access_token, "tok-link");
+
+    // No line anywhere carries a code.
+    for (const auto& line : log.lines())
+        EXPECT_FALSE (line.contains ("secret")) << line;
+}
+
+TEST_F (GOOGLE_SIGNIN, DeepLinkFailuresAreOneLineEach)
+{
+    answer_with ([] (const test::RECEIVED_REQUEST_T& request)
+    {
+        return request.body.find ("empty") != std::string::npos ? json_reply (200, R"({"role": "artist"})")
+                                                                 : json_reply (400, R"({"error": "invalid_grant"})");
+    });
+
+    handle_deep_link (&context, "sonvella://auth/google?code=bad&state=s1");
+    ASSERT_TRUE (wait_for_line ("[oauth-cb] google_verify failed: invalid_grant"));
+    handle_deep_link (&context, "sonvella://auth/google?code=empty&state=s1");
+    ASSERT_TRUE (wait_for_line ("[oauth-cb] response missing token"));
+
+    // Without a context the link is only logged.
+    handle_deep_link (nullptr, "sonvella://auth/google?code=x&state=s1");
+    test::drain_messages();
+    EXPECT_EQ (server.requests().size(), 2u);
+    EXPECT_FALSE (context.signed_in.load());
+    EXPECT_FALSE (session_file().exists());
+}
+
+TEST_F (GOOGLE_SIGNIN, PollAndDeepLinkBothSucceedingSaveTwiceWithoutHarm)
+{
+    // The backend reports the sign-in to the poll too once the link's code has been exchanged.
+    std::atomic<bool> exchanged { false };
+    answer_with ([this, &exchanged] (const test::RECEIVED_REQUEST_T& request)
+    {
+        if (request.path == "/launch/auth/google/url")
+            return json_reply (200, R"({"auth_url": ")" + server.base_url().toStdString() + R"(/authorize", "state": "s1"})");
+
+        if (request.path == "/launch/auth/google/verify")
+        {
+            exchanged = true;
+            return json_reply (200, R"({"token": "tok-link", "role": "artist", "email": "ada@example.com"})");
+        }
+
+        ++polls;
+        return exchanged ? SIGNED_IN : json_reply (202, "{}");
+    });
+
+    press ("google_signin_button_click");
+    ASSERT_TRUE (test::run_until ([this] { return polls.load() >= 1; }));
+    handle_deep_link (&context, "sonvella://auth/google?code=c1&state=s1");
+
+    ASSERT_TRUE (wait_for_line ("[oauth-cb] signed in as ada@example.com (role=artist)"));
+    ASSERT_TRUE (wait_for_line ("[oauth] signed in as ada@example.com (role=artist)"));
+    ASSERT_TRUE (wait_until_idle());
+
+    EXPECT_EQ (state(), MAIN_VIEW);
+    EXPECT_TRUE (context.signed_in.load());
+    const auto session = stored_session();
+    EXPECT_TRUE (session.access_token == "tok-g" || session.access_token == "tok-link") << session.access_token;
+    EXPECT_TRUE (session_is_valid (session));
+}
+} // namespace sonvella
