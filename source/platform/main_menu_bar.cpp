@@ -2,13 +2,22 @@
 
 #include "platform/audio_settings_window.h"
 #include "platform/help_actions.h"
+#include "shell/process_instances.h"
 #include "shell/website.h"
 
 namespace sonvella
 {
 namespace
 {
-std::unique_ptr<MAIN_MENU_BAR_T> main_menu_bar;
+// Takes the model out of every window that shows it, so no menu bar is left on a dead model.
+void detach_from_windows (const MAIN_MENU_BAR_T* model)
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (window->getMenuBarComponent()))
+                if (bar->getModel() == model)
+                    window->setMenuBar (nullptr);
+}
 } // namespace
 
 MAIN_MENU_BAR_T::~MAIN_MENU_BAR_T()
@@ -81,16 +90,22 @@ void MAIN_MENU_BAR_T::show_audio_settings_window()
 
 MAIN_MENU_BAR_T* get_main_menu_bar()
 {
-    if (main_menu_bar == nullptr)
-        main_menu_bar = std::make_unique<MAIN_MENU_BAR_T>();
+    auto& model = main_menu_bar_instance();
 
-    return main_menu_bar.get();
+    if (model == nullptr)
+        model = std::make_unique<MAIN_MENU_BAR_T>();
+
+    return model.get();
 }
 
 void release_main_menu_bar()
 {
     // Emptied before the model is destroyed, so nothing reaches a half-destroyed model through it.
-    auto released = std::move (main_menu_bar);
+    auto released = std::move (main_menu_bar_instance());
+
+    if (released != nullptr)
+        detach_from_windows (released.get());
+
     released.reset();
 }
 

@@ -46,7 +46,7 @@ private:
 MAIN_MENU_BAR_T* get_main_menu_bar();
 
 // Destroys the process-wide model (and its audio settings window); the next get makes a new one.
-// Any menu bar showing the model must have dropped it before this is called.
+// A window still showing the model as its menu bar loses that menu bar first.
 void release_main_menu_bar();
 
 // The text of the website item: "Visit " and the website's host name.

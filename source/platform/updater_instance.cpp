@@ -1,10 +1,11 @@
 #include "platform/updater_instance.h"
 
+#include "shell/process_instances.h"
+
 namespace sonvella
 {
 UPDATER_INTERFACE_T* get_updater()
 {
-    // No updater is created in this build yet.
-    return nullptr;
+    return updater_instance().get();
 }
 } // namespace sonvella

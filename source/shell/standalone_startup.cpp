@@ -1,19 +1,41 @@
 #include "shell/standalone_startup.h"
 
+#include "flow/google_signin.h"
+#include "platform/main_menu_bar.h"
+#include "platform/updater_win.h"
+#include "platform/url_scheme_interface.h"
 #include "shell/app_colours.h"
 #include "shell/file_log.h"
+#include "shell/process_instances.h"
 
 #include "shell/standalone_holder.h"
 
 namespace sonvella
 {
-void run_standalone_startup (APP_CONTEXT_T&)
+void run_standalone_startup (APP_CONTEXT_T& context)
 {
-    start_file_log();
+    // From here on every line goes to the log file.
+    if (file_logger_instance() == nullptr)
+        start_file_log();
+
+    // The updater sets the update library up at once, so its line reaches the log file.
+    if (updater_instance() == nullptr)
+        updater_instance() = create_updater();
+
+    get_main_menu_bar();
+
+    if (url_scheme_handler_instance() == nullptr)
+        url_scheme_handler_instance() = create_url_scheme_handler();
+
+    // Runs at every processor construction: a link on the command line reaches each new context.
+    // The callback runs before start returns, so the pointer is used only while the context lives.
+    if (auto* handler = url_scheme_handler_instance().get())
+        handler->start ([target = &context] (const juce::String& url) { handle_deep_link (target, url); });
 }
 
 void run_standalone_shutdown()
 {
+    release_main_menu_bar();
 }
 
 void configure_host_window (juce::Component& editor)
@@ -30,6 +52,7 @@ void configure_host_window (juce::Component& editor)
         }
 
         window->setBackgroundColour (APP_BACKGROUND_COLOUR);
+        window->setMenuBar (get_main_menu_bar(), MENU_BAR_HEIGHT);
     }
 
     // The wrapper mutes the input by default to avoid feedback; the program passes it through.

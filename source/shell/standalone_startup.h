@@ -15,8 +15,14 @@ inline constexpr int WINDOW_MAX_WIDTH = 4096;
 inline constexpr int WINDOW_MAX_HEIGHT = 3072;
 inline constexpr int WINDOW_INITIAL_WIDTH = 1280;
 inline constexpr int WINDOW_INITIAL_HEIGHT = 720;
+inline constexpr int MENU_BAR_HEIGHT = 24;
 
+// The start-up sequence, run at the end of each stand-alone processor's construction: the log, the
+// updater, the menu bar model and the URL-scheme handler (each made once per process), then the
+// handler's start, which may hand a link from the command line to the context at once.
 void run_standalone_startup (APP_CONTEXT_T& context);
+
+// Run first in each stand-alone processor's destruction: releases the menu bar model.
 void run_standalone_shutdown();
 
 // Runs each time the editor's parent hierarchy changes, in any wrapper.

@@ -151,6 +151,13 @@ class SONVELLA_APP_T:
         run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
         run("xdotool", "click", "--window", self.window, "1")
 
+    def type_text(self, text, delay_ms=30):
+        """Types text as key presses into the window's focused control (click a text input first)."""
+        result = run("xdotool", "type", "--window", self.window, "--delay", str(delay_ms), "--", text,
+                     timeout=20 + len(text) * delay_ms / 1000.0)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool type failed: " + result.stderr)
+
     def resize(self, width, height):
         run("xdotool", "windowsize", self.window, str(width), str(height))
         wait_for(lambda: self.geometry()[2:] == (width, height), what="the window at %dx%d" % (width, height))
@@ -175,9 +182,10 @@ class SONVELLA_APP_T:
         except FileNotFoundError:
             return []
 
-    def wait_for_log(self, text, deadline=DEFAULT_DEADLINE):
-        """Waits until a log line contains `text`; returns that line."""
-        return wait_for(lambda: next((l for l in self.log_lines() if text in l), None),
+    def wait_for_log(self, text, deadline=DEFAULT_DEADLINE, after=0):
+        """Waits until a log line contains `text`; returns that line. `after` skips the log's first
+        lines (those of an earlier run with the same HOME: the log is appended to)."""
+        return wait_for(lambda: next((l for l in self.log_lines()[after:] if text in l), None),
                         deadline, "log line containing " + repr(text))
 
 

@@ -1,0 +1,53 @@
+// Reading an appcast: the RSS feed that lists the program's releases, one <item> per release,
+// with the attributes in the "sparkle:" prefix that say which version and platform each is for.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace sonvella
+{
+// The platform name this library takes releases for (an enclosure's sparkle:os).
+inline constexpr const char* APPCAST_OS = "linux";
+
+// The largest appcast body that is read; a longer one is refused.
+constexpr size_t MAX_APPCAST_BYTES = 1024 * 1024;
+
+// One release for this platform.
+struct APPCAST_ITEM_T
+{
+    // The version compared against the running program's: the enclosure's sparkle:version, else
+    // the item's <sparkle:version>, else the short version (enclosure, then item).
+    juce::String version;
+    // The version as shown to people: sparkle:shortVersionString when given, else `version`.
+    juce::String display_version;
+    juce::String title;
+    // The item's <link> (its download page), the enclosure's url and <sparkle:releaseNotesLink>.
+    juce::String link;
+    juce::String enclosure_url;
+    juce::String release_notes_link;
+
+    // Where a person goes to get this release: the link, else the enclosure's url.
+    juce::String download_page() const { return link.isNotEmpty() ? link : enclosure_url; }
+};
+
+struct APPCAST_T
+{
+    // Empty when the feed was read; otherwise why it could not be, and `items` is empty.
+    juce::String error;
+    // The releases for APPCAST_OS in feed order. An item contributes at most one, from its
+    // first enclosure for the platform; items without a version are left out.
+    std::vector<APPCAST_ITEM_T> items;
+};
+
+// Reads an appcast from raw bytes (UTF-8). Refuses, before any parsing, a body longer than
+// MAX_APPCAST_BYTES and markup nested deeper than MAX_APPCAST_NESTING or that the nesting count
+// cannot follow; then needs an <rss> root with a <channel>. Names are matched with the literal
+// "sparkle:" prefix, as every appcast writes them.
+APPCAST_T read_appcast (const void* data, size_t num_bytes);
+
+// The item with the highest version (compare_versions); the first of equals. None for no items.
+std::optional<APPCAST_ITEM_T> newest_item (const std::vector<APPCAST_ITEM_T>& items);
+} // namespace sonvella

@@ -1,0 +1,264 @@
+"""Signing in on the real program with real clicks and typing, against the development backend:
+by e-mail and one-time code, an address off the invite list, and Google through a stand-in browser."""
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+from sonvella_driver import SONVELLA_APP_T, capture_painted, session_path, wait_for
+
+PROGRAM = os.environ["SONVELLA_APP"]
+DEV_BACKEND = os.environ.get("SONVELLA_DEV_BACKEND", "")
+API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
+
+INVITED = "ann@example.com"
+NOT_INVITED = "zed@example.com"
+
+# Control centres in design units.
+GET_STARTED = (640, 448)
+ACCEPT_PRIVACY = (412, 276)
+ACCEPT_TERMS = (412, 332)
+CONTINUE = (640, 468)
+EMAIL_FIELD = (640, 272)
+SEND_CODE = (640, 344)
+GOOGLE = (640, 456)
+CODE_FIELD = (640, 276)
+VERIFY = (640, 352)
+PLAY = (78, 631)               # the main view's play button
+
+BLUE = (68, 136, 255)          # the play button, the welcome screen's "Get Started"
+
+NO_SESSION = "[mvp_view] no session \u2014 starting at ONBOARDING_WELCOME"
+STATE = "[mvp_view] active state -> "
+
+
+def near(colour, expected, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+class DEV_BACKEND_T:
+    """The built development backend on the port of the program's API_BASE_URL, its console in a file."""
+
+    def __init__(self, folder, args):
+        self.console = os.path.join(folder, "dev_backend.log")
+        command = [DEV_BACKEND, "--port", str(API_BASE_URL.port)] + list(args)
+        self.process = None
+
+        # The port may still be held by a backend that is shutting down: try again until it is free.
+        def started():
+            with open(self.console, "w") as out:
+                self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
+            wait_for(lambda: self.process.poll() is not None or "listening on" in self.text(),
+                     what="the development backend")
+            if self.process.poll() is None:
+                return True
+            time.sleep(0.2)
+            return False
+        wait_for(started, what="the development backend on port %d" % API_BASE_URL.port)
+
+    def text(self):
+        with open(self.console, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_for_match(self, pattern):
+        """Waits for a console line matching the regular expression; returns the match."""
+        return wait_for(lambda: next(filter(None, (re.search(pattern, l) for l in self.text().splitlines())), None),
+                        what="backend line matching " + repr(pattern))
+
+    def close(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
+# The stand-in for the desktop's xdg-open: records its arguments (one JSON list a line) and approves
+# the sign-in on the development backend's simulated Google page, as a user in a browser would.
+BROWSER = """#!%(python)s
+import json, sys, urllib.parse, urllib.request
+with open(%(record)r, "a") as f:
+    f.write(json.dumps(sys.argv[1:]) + "\\n")
+state = urllib.parse.parse_qs(urllib.parse.urlsplit(sys.argv[-1]).query).get("state", [""])[0]
+query = urllib.parse.urlencode({"state": state, "email": %(email)r})
+try:
+    urllib.request.urlopen(%(base)r + "/dev/google/approve?" + query, timeout=30).read()
+except Exception as error:  # a refusal answers 403; the backend's console tells the test
+    print(error, file=sys.stderr)
+"""
+
+
+class SIGNIN_TEST(unittest.TestCase):
+    def setUp(self):
+        if not DEV_BACKEND or API_BASE_URL.scheme != "http" or API_BASE_URL.hostname != "127.0.0.1":
+            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
+        self.folder = tempfile.mkdtemp(prefix="sonvella_signin_e2e_")
+        self.home = os.path.join(self.folder, "home")
+        os.makedirs(self.home)
+        self.app = None
+        invites = os.path.join(self.folder, "invites")
+        with open(invites, "w") as f:
+            f.write("# invited testers\n%s\n" % INVITED)
+        self.backend = DEV_BACKEND_T(self.folder, ["--invite-file", invites])
+
+    def tearDown(self):
+        if self.app is not None:
+            self.app.close()
+        self.backend.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    # --- steps ----------------------------------------------------------------------------------
+    def start_app(self, env=None):
+        self.app = SONVELLA_APP_T(PROGRAM, home=self.home, env=env).start()
+        self.app.wait_for_log("[boot] file logger -> ")
+        return self.app
+
+    def click(self, point, log_text, after=0):
+        self.app.click_design(*point)
+        return self.app.wait_for_log(log_text, after=after)
+
+    def type_into(self, field, point, text):
+        """Clicks a text input and types; returns once the program has taken every character."""
+        changes = "[control] text_input: %s (" % field
+        before = sum(changes in l for l in self.app.log_lines())
+        self.app.click_design(*point)
+        self.app.type_text(text)
+        wait_for(lambda: sum(changes in l for l in self.app.log_lines()) - before == len(text),
+                 what="%d changes of the %s input" % (len(text), field))
+
+    def go_to_sign_in(self):
+        """From the welcome screen through the agreements to the e-mail sign-in."""
+        self.app.wait_for_log(NO_SESSION)
+        self.click(GET_STARTED, STATE + "ONBOARDING_AGREEMENTS")
+        self.click(ACCEPT_PRIVACY, "[control] toggle: accept_privacy (")
+        self.click(ACCEPT_TERMS, "[control] toggle: accept_terms (")
+        self.click(CONTINUE, STATE + "ONBOARDING_SIGN_IN_EMAIL")
+
+    def send_code(self, email):
+        self.type_into("email", EMAIL_FIELD, email)
+        self.click(SEND_CODE, "[VIEW_SM] send_code -> request_code for " + email)
+
+    def wait_for_colour(self, point, colour):
+        shot = os.path.join(self.folder, "window.png")
+        wait_for(lambda: near(self.app.design_pixel(capture_painted(self.app, shot), *point), colour),
+                 what="%s at %s" % (colour, point))
+
+    def stored_session(self):
+        with open(session_path(self.home), encoding="utf-8") as f:
+            return json.load(f)
+
+    def signed_in_lines(self):
+        return [l for l in self.app.log_lines() if "] signed in as " in l]
+
+    # --- tests ----------------------------------------------------------------------------------
+    def test_email_sign_in_with_the_code_from_the_backend_survives_a_restart(self):
+        app = self.start_app()
+        self.go_to_sign_in()
+        self.send_code(INVITED)
+        app.wait_for_log("[auth] challenge_token issued; advancing to SIGN_IN_CODE")
+        app.wait_for_log(STATE + "ONBOARDING_SIGN_IN_CODE")
+        code = self.backend.wait_for_match(r"request-code: sign-in code for %s: (\d{6})$" % re.escape(INVITED)).group(1)
+
+        self.type_into("code", CODE_FIELD, code)
+        self.click(VERIFY, "[auth] signed in as %s role=tester -> MAIN_VIEW" % INVITED)
+        app.wait_for_log(STATE + "MAIN_VIEW")
+        token = self.backend.wait_for_match(r"verify-code: %s signed in, token (\S+)$" % re.escape(INVITED)).group(1)
+        self.wait_for_colour(PLAY, BLUE)
+        session = self.stored_session()
+        self.assertEqual((session["access_token"], session["user_email"], session["user_role"]),
+                         (token, INVITED, "tester"))
+        self.assertEqual(app.stop(), 0)
+
+        # The next start with the same HOME opens signed in, and the backend accepts the token.
+        first_run = len(app.log_lines())
+        app = self.start_app()
+        app.wait_for_log("[mvp_view] resuming signed-in session for " + INVITED, after=first_run)
+        self.backend.wait_for_match(r"GET /launch/verify-token\?token=%s -> 200$" % re.escape(token))
+        self.wait_for_colour(PLAY, BLUE)
+        second_run = app.log_lines()[first_run:]
+        self.assertFalse([l for l in second_run if NO_SESSION in l or "stored token rejected" in l], second_run)
+        self.assertEqual(self.stored_session()["access_token"], token)
+        self.assertEqual(app.stop(), 0)
+
+    def test_an_address_off_the_invite_list_lands_on_not_invited(self):
+        app = self.start_app()
+        self.go_to_sign_in()
+        self.send_code(NOT_INVITED)
+        app.wait_for_log("[auth] %s not invited -> NOT_INVITED" % NOT_INVITED)
+        app.wait_for_log(STATE + "ONBOARDING_NOT_INVITED")
+        self.backend.wait_for_match(r"request-code: %s is not on the invite list$" % re.escape(NOT_INVITED))
+        self.backend.wait_for_match(r"POST /launch/auth/request-code -> 403$")
+
+        self.assertNotIn("sign-in code for", self.backend.text())
+        self.assertEqual(self.signed_in_lines(), [])
+        self.assertFalse(os.path.exists(session_path(self.home)))
+        self.assertEqual(app.stop(), 0)
+
+    def start_google_sign_in(self, email):
+        """Clicks "Sign in with Google" with a stand-in browser first on PATH that approves `email`;
+        returns the file in which the browser records its arguments."""
+        bin_dir = os.path.join(self.folder, "bin")
+        os.makedirs(bin_dir)
+        record = os.path.join(self.folder, "browser_calls")
+        browser = os.path.join(bin_dir, "xdg-open")
+        base = "http://127.0.0.1:%d" % API_BASE_URL.port
+        with open(browser, "w") as f:
+            f.write(BROWSER % {"python": sys.executable, "record": record, "email": email, "base": base})
+        os.chmod(browser, os.stat(browser).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+
+        self.start_app(env={"PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")})
+        self.go_to_sign_in()
+        self.click(GOOGLE, "[VIEW_SM] google_signin -> requesting auth URL (poll mode)")
+        self.app.wait_for_log("[auth] opening Google OAuth URL in default browser")
+        return record
+
+    def browser_calls(self, record):
+        with open(record, encoding="utf-8") as f:
+            return [json.loads(line) for line in f]
+
+    def assert_one_authorize_page(self, record):
+        calls = wait_for(lambda: os.path.exists(record) and self.browser_calls(record), what="the browser's call")
+        self.assertEqual(len(calls), 1, calls)
+        self.assertEqual(len(calls[0]), 1, calls)
+        url = urllib.parse.urlsplit(calls[0][0])
+        self.assertEqual((url.scheme, url.netloc, url.path),
+                         ("http", "127.0.0.1:%d" % API_BASE_URL.port, "/dev/google/authorize"))
+        state = urllib.parse.parse_qs(url.query)["state"]
+        self.backend.wait_for_match(r"google/url: pending sign-in %s;" % re.escape(state[0]))
+        return state[0]
+
+    def test_google_sign_in_through_the_browser_signs_in_and_stores_the_session(self):
+        record = self.start_google_sign_in(INVITED)
+        self.app.wait_for_log("[oauth] signed in as %s (role=tester)" % INVITED)
+        self.app.wait_for_log(STATE + "MAIN_VIEW")
+        state = self.assert_one_authorize_page(record)
+        self.backend.wait_for_match(r"google: sign-in %s approved for %s" % (re.escape(state), re.escape(INVITED)))
+        token = self.backend.wait_for_match(r"google/poll: %s signed in, token (\S+)$" % re.escape(INVITED)).group(1)
+        self.wait_for_colour(PLAY, BLUE)
+
+        session = self.stored_session()
+        self.assertEqual((session["access_token"], session["user_email"]), (token, INVITED))
+        self.assertEqual(len(self.signed_in_lines()), 1)
+        self.assertEqual(self.app.stop(), 0)
+
+    def test_google_sign_in_of_an_address_off_the_invite_list_stores_nothing(self):
+        record = self.start_google_sign_in(NOT_INVITED)
+        state = self.assert_one_authorize_page(record)
+        self.backend.wait_for_match(r"google: %s is not on the invite list; sign-in %s refused"
+                                    % (re.escape(NOT_INVITED), re.escape(state)))
+        self.backend.wait_for_match(r"GET /launch/auth/google/poll\?state=%s -> 403$" % re.escape(state))
+        self.app.wait_for_log("[oauth] poll failed")
+
+        self.assertEqual(self.signed_in_lines(), [])
+        self.assertFalse(os.path.exists(session_path(self.home)))
+        self.assertNotIn(STATE + "MAIN_VIEW", "\n".join(self.app.log_lines()))
+        self.assertEqual(self.app.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

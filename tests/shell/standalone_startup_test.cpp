@@ -1,0 +1,163 @@
+#include "shell/standalone_startup.h"
+
+#include "backend/auth_api.h"
+#include "platform/main_menu_bar.h"
+#include "platform/updater_interface.h"
+#include "platform/url_scheme_interface.h"
+#include "shell/app_context.h"
+#include "shell/file_log.h"
+#include "shell/plugin_processor.h"
+#include "shell/process_instances.h"
+#include "support/log_capture.h"
+#include "support/loopback_server.h"
+#include "support/message_loop.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace sonvella
+{
+namespace
+{
+std::unique_ptr<PLUGIN_PROCESSOR_T> make_standalone_processor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto processor = std::make_unique<PLUGIN_PROCESSOR_T>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+int count_lines_containing (const juce::File& log_file, const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines (log_file.loadFileAsString());
+    int count = 0;
+
+    for (const auto& line : lines)
+        count += line.contains (text) ? 1 : 0;
+
+    return count;
+}
+
+// Stands in for the platform's handler, as if the program had been started by a link.
+struct LINK_ON_COMMAND_LINE_T final : public URL_SCHEME_INTERFACE_T
+{
+    void start (std::function<void (const juce::String&)> on_url) override
+    {
+        ++starts;
+        on_url ("sonvella://auth/google?code=c-secret&state=s1");
+    }
+
+    int starts = 0;
+};
+} // namespace
+
+TEST (STANDALONE_STARTUP, ProcessWideInstancesAreMadeOnceAndTheMenuModelPerProcessor)
+{
+    test::TEMP_HOME_T home;
+    const auto desktop_entries = home.folder.getChildFile (".local/share/applications");
+
+    auto first = make_standalone_processor();
+    ASSERT_NE (file_logger_instance(), nullptr);
+    ASSERT_NE (updater_instance(), nullptr);
+    EXPECT_TRUE (updater_instance()->is_initialised());
+    ASSERT_NE (url_scheme_handler_instance(), nullptr);
+    ASSERT_NE (main_menu_bar_instance(), nullptr);
+    EXPECT_EQ (desktop_entries.getNumberOfChildFiles (juce::File::findFiles, "*.desktop"), 1);
+
+    const auto* logger = file_logger_instance().get();
+    const auto* updater = updater_instance().get();
+    const auto* handler = url_scheme_handler_instance().get();
+    const auto log_file = file_logger_instance()->getLogFile();
+
+    first.reset();
+    EXPECT_EQ (main_menu_bar_instance(), nullptr);
+    EXPECT_EQ (file_logger_instance().get(), logger);
+
+    // The wrapper re-creating its processor: the handler starts again (the registration is written
+    // again), a new menu model is made, nothing else is.
+    desktop_entries.deleteRecursively();
+    auto second = make_standalone_processor();
+    EXPECT_EQ (file_logger_instance().get(), logger);
+    EXPECT_EQ (updater_instance().get(), updater);
+    EXPECT_EQ (url_scheme_handler_instance().get(), handler);
+    EXPECT_NE (main_menu_bar_instance(), nullptr);
+    EXPECT_EQ (desktop_entries.getNumberOfChildFiles (juce::File::findFiles, "*.desktop"), 1);
+
+    EXPECT_EQ (count_lines_containing (log_file, "Sonvella v0.1.22 log start"), 1);
+    EXPECT_EQ (count_lines_containing (log_file, "[winsparkle] initialised + DSA pub key set + callbacks wired, appcast: "), 1);
+}
+
+TEST (STANDALONE_STARTUP, EveryProcessorHandsTheStartupLinkToItsOwnContext)
+{
+    test::TEMP_HOME_T home;
+    test::LOOPBACK_SERVER_T server ([] (const test::RECEIVED_REQUEST_T&)
+    {
+        return test::REPLY_T { 200, "application/json", R"({"token": "t", "role": "artist", "email": "ada@example.com"})" };
+    });
+    set_auth_api_base_url (server.base_url());
+
+    auto* handler = new LINK_ON_COMMAND_LINE_T();
+    url_scheme_handler_instance().reset (handler);
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        auto processor = make_standalone_processor();
+        EXPECT_EQ (handler->starts, round);
+        ASSERT_TRUE (server.wait_for_requests ((size_t) round));
+
+        auto& context = processor->context;
+        ASSERT_TRUE (test::run_until ([&] { return context.current_state.load() == 0 && context.signed_in.load(); }));
+    }
+
+    const auto log_file = file_logger_instance()->getLogFile();
+    EXPECT_EQ (count_lines_containing (log_file, "[url_scheme] received: sonvella://auth/google?code=REDACTED&state=s1"), 2);
+    EXPECT_EQ (count_lines_containing (log_file, "c-secret"), 0);
+}
+
+TEST (STANDALONE_STARTUP, OutsideTheStandaloneWrapperNothingIsMade)
+{
+    test::TEMP_HOME_T home;
+    PLUGIN_PROCESSOR_T processor;
+
+    EXPECT_EQ (file_logger_instance(), nullptr);
+    EXPECT_EQ (updater_instance(), nullptr);
+    EXPECT_EQ (url_scheme_handler_instance(), nullptr);
+    EXPECT_EQ (main_menu_bar_instance(), nullptr);
+    EXPECT_FALSE (home.folder.getChildFile (".local/share/applications").exists());
+}
+
+TEST (STANDALONE_STARTUP, WindowGetsTheMenuBarAndLosesItWhenTheProcessorGoes)
+{
+    test::TEMP_HOME_T home;
+    auto processor = make_standalone_processor();
+
+    // Laid out as the stand-alone wrapper does it: the editor inside the window's content.
+    juce::DocumentWindow window ("Sonvella", juce::Colours::black, juce::DocumentWindow::allButtons);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    juce::Component content;
+    content.setSize (1280, 720);
+    content.addAndMakeVisible (editor.get());
+    window.setContentNonOwned (&content, false);
+
+    EXPECT_TRUE (window.isUsingNativeTitleBar());
+    EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xff111418));
+    auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
+    ASSERT_NE (bar, nullptr);
+    EXPECT_EQ (bar->getModel(), get_main_menu_bar());
+    EXPECT_EQ (bar->getHeight(), 24);
+    EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), 640);
+    EXPECT_EQ (window.getConstrainer()->getMaximumHeight(), 3072);
+
+    // The processor goes while its window still shows the menu bar: the window drops it first.
+    processor.reset();
+    EXPECT_EQ (main_menu_bar_instance(), nullptr);
+    EXPECT_EQ (window.getMenuBarComponent(), nullptr);
+
+    // The window keeps working without it.
+    window.setSize (900, 600);
+    test::drain_messages();
+    window.clearContentComponent();
+    content.removeAllChildren();
+}
+} // namespace sonvella
