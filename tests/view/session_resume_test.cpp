@@ -1,10 +1,8 @@
 // The main view's first state from the stored session, with the token check answered by a real
-// HTTP server. The check goes to the compiled-in API_BASE_URL, so these tests need a development
-// build whose API_BASE_URL is a loopback address (tools/setup.sh configures build/ that way);
-// they take its port for the length of one test, waiting while another test holds it.
+// HTTP server on 127.0.0.1.
+#include "backend/auth_api.h"
 #include "backend/auth_session.h"
 #include "flow/view_state.h"
-#include "shell/app_constants.h"
 #include "shell/app_context.h"
 #include "support/log_capture.h"
 #include "support/message_loop.h"
@@ -30,16 +28,8 @@ namespace
 {
 const juce::String NO_SESSION_LINE = juce::String::fromUTF8 ("[mvp_view] no session \xe2\x80\x94 starting at ONBOARDING_WELCOME");
 const juce::String REJECTED_LINE = juce::String::fromUTF8 ("[mvp_view] stored token rejected \xe2\x80\x94 clearing");
-constexpr int PORT_DEADLINE_MS = 60000;
-
-// The port of API_BASE_URL when it is a plain-HTTP loopback address, else 0.
-int loopback_api_port()
-{
-    const juce::URL url (API_BASE_URL);
-    return url.getScheme() == "http" && url.getDomain() == "127.0.0.1" ? url.getPort() : 0;
-}
-
-// The backend's token check at API_BASE_URL: records each request target and answers with the
+// The backend's token check on an ephemeral loopback port, where the program's calls go while it
+// lives: records each request target and answers with the
 // status the test chose. While `hold_replies` is set, replies wait until release() is called.
 class TOKEN_CHECK_SERVER_T
 {
@@ -73,17 +63,12 @@ public:
             ::setsockopt (sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
         });
 
-        // Another test (or a development backend) may hold the port for a while.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (PORT_DEADLINE_MS);
+        const auto port = server.bind_to_any_port ("127.0.0.1");
 
-        while (! (bound = server.bind_to_port ("127.0.0.1", loopback_api_port())))
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return;
+        if (! (bound = port > 0))
+            return;
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-
+        set_auth_api_base_url ("http://127.0.0.1:" + juce::String (port));
         thread = std::thread ([this] { server.listen_after_bind(); });
 
         while (! server.is_running())
@@ -142,13 +127,6 @@ juce::String iso_hours_from_now (int hours)
 class SESSION_RESUME : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (loopback_api_port() == 0)
-            GTEST_SKIP() << "API_BASE_URL " << API_BASE_URL
-                         << " is no http://127.0.0.1 address: the token check would leave this machine";
-    }
-
     // Leaves no session behind for later tests run in the same process.
     void TearDown() override { auth_session() = {}; }
 
