@@ -9,16 +9,19 @@ Also usable from the command line:
 """
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 DEFAULT_DEADLINE = 60.0
 DESIGN_WIDTH = 1280.0
 DESIGN_HEIGHT = 720.0
+MENU_BAR_HEIGHT = 24
 
 
 def wait_for(condition, deadline=DEFAULT_DEADLINE, what="condition", poll=0.05):
@@ -53,8 +56,8 @@ class SONVELLA_APP_T:
         self.extra_env = dict(env or {})
         self.process = None
         self.window = None
-        # Height above the editor inside the window (a menu bar, once the window has one).
-        self.content_top = 0
+        # Height above the editor inside the window: the menu bar.
+        self.content_top = MENU_BAR_HEIGHT
 
     # --- life cycle -------------------------------------------------------------------------
     def start(self):
@@ -187,6 +190,49 @@ class SONVELLA_APP_T:
         lines (those of an earlier run with the same HOME: the log is appended to)."""
         return wait_for(lambda: next((l for l in self.log_lines()[after:] if text in l), None),
                         deadline, "log line containing " + repr(text))
+
+
+class DEV_BACKEND_T:
+    """The built development backend (env SONVELLA_DEV_BACKEND) on the port of the program's
+    API_BASE_URL (env SONVELLA_API_BASE_URL), its console kept in a file of `folder`."""
+
+    def __init__(self, folder, args):
+        self.console = os.path.join(folder, "dev_backend.log")
+        port = urllib.parse.urlsplit(os.environ["SONVELLA_API_BASE_URL"]).port
+        command = [os.environ["SONVELLA_DEV_BACKEND"], "--port", str(port)] + list(args)
+        self.process = None
+
+        # The port may still be held by a backend that is shutting down: try again until it is free.
+        def started():
+            with open(self.console, "w") as out:
+                self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
+            wait_for(lambda: self.process.poll() is not None or "listening on" in self.text(),
+                     what="the development backend")
+            if self.process.poll() is None:
+                return True
+            time.sleep(0.2)
+            return False
+        wait_for(started, what="the development backend on port %d" % port)
+
+    def text(self):
+        with open(self.console, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_for_match(self, pattern):
+        """Waits for a console line matching the regular expression; returns the match."""
+        return wait_for(lambda: next(filter(None, (re.search(pattern, l) for l in self.text().splitlines())), None),
+                        what="backend line matching " + repr(pattern))
+
+    def close(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
+def has_dev_backend():
+    """True in a development build: API_BASE_URL on http://127.0.0.1 and a development backend built."""
+    url = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
+    return bool(os.environ.get("SONVELLA_DEV_BACKEND")) and url.scheme == "http" and url.hostname == "127.0.0.1"
 
 
 def session_path(home):
