@@ -152,7 +152,11 @@ void URL_SCHEME_HANDLER_LINUX_T::start (std::function<void (const juce::String&)
     juce::File failed_file;
 
     if (! register_url_scheme (failed_file))
-        log_line ("[url_scheme] failed to register sonvella:// in " + failed_file.getFullPathName());
+    {
+        // The line every platform writes for a failed registration, then where it failed here.
+        log_line ("[url_scheme] failed to register sonvella:// in HKCU");
+        log_line ("[url_scheme] could not write " + failed_file.getFullPathName());
+    }
 
     deliver_startup_url (command_line, on_url);
 }

@@ -57,7 +57,8 @@ TEST (URL_SCHEME, ProcessArgumentsAreQuotedSoALinkArgumentIsTakenWhole)
 
 namespace
 {
-constexpr const char* FAILURE_PREFIX = "[url_scheme] failed to register sonvella:// in ";
+constexpr const char* FAILURE_LINE = "[url_scheme] failed to register sonvella:// in HKCU";
+constexpr const char* FAILED_FILE_PREFIX = "[url_scheme] could not write ";
 constexpr const char* HANDLER_LINE = "x-scheme-handler/sonvella=sonvella-url-handler.desktop";
 
 // A private HOME with XDG_DATA_HOME and XDG_CONFIG_HOME pointing at two folders inside it that
@@ -254,7 +255,8 @@ TEST_F (URL_SCHEME_LINUX, UnwritableFileIsLoggedOnceAndTheStartupUrlStillArrives
 
         EXPECT_EQ (urls, juce::StringArray ("sonvella://auth/google?code=abc"));
         EXPECT_EQ (log.lines_starting_with ("[url_scheme] "),
-                   juce::StringArray (FAILURE_PREFIX + c.failed_path,
+                   juce::StringArray (FAILURE_LINE,
+                                      FAILED_FILE_PREFIX + c.failed_path,
                                       "[url_scheme] startup URL from argv: sonvella://auth/google?code=REDACTED"));
         // The other file is still written.
         EXPECT_EQ (desktop_file().existsAsFile(), c.entry_written);
