@@ -5,6 +5,7 @@
 #include "shell/app_constants.h"
 
 #include "support/message_loop.h"
+#include "support/test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace sonvella
 {
 namespace
 {
-// A JUCE application object as the stand-alone wrapper has one, reporting the program's version.
-class TEST_APPLICATION_T : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "Sonvella"; }
-    const juce::String getApplicationVersion() override { return "0.1.22"; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-};
+using test::TEST_APPLICATION_T;
 
 struct MENU_ITEM_T
 {

@@ -10,6 +10,7 @@
 #include "platform/fixtures/appcast_feed.h"
 #include "support/log_capture.h"
 #include "support/message_loop.h"
+#include "support/test_application.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,14 +22,9 @@ namespace sonvella
 namespace
 {
 // An application object that notes where the quit request arrived instead of quitting.
-class QUIT_WATCHING_APPLICATION_T : public juce::JUCEApplication
+class QUIT_WATCHING_APPLICATION_T : public test::TEST_APPLICATION_T
 {
 public:
-    const juce::String getApplicationName() override { return "Sonvella"; }
-    const juce::String getApplicationVersion() override { return "0.1.22"; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-
     void systemRequestedQuit() override
     {
         ++quit_requests;
