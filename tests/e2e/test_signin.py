@@ -5,17 +5,14 @@ import os
 import re
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.parse
 
-from sonvella_driver import SONVELLA_APP_T, capture_painted, session_path, wait_for
+from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, capture_painted, has_dev_backend, session_path, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
-DEV_BACKEND = os.environ.get("SONVELLA_DEV_BACKEND", "")
 API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
 
 INVITED = "ann@example.com"
@@ -43,41 +40,6 @@ def near(colour, expected, tolerance=6):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
-class DEV_BACKEND_T:
-    """The built development backend on the port of the program's API_BASE_URL, its console in a file."""
-
-    def __init__(self, folder, args):
-        self.console = os.path.join(folder, "dev_backend.log")
-        command = [DEV_BACKEND, "--port", str(API_BASE_URL.port)] + list(args)
-        self.process = None
-
-        # The port may still be held by a backend that is shutting down: try again until it is free.
-        def started():
-            with open(self.console, "w") as out:
-                self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
-            wait_for(lambda: self.process.poll() is not None or "listening on" in self.text(),
-                     what="the development backend")
-            if self.process.poll() is None:
-                return True
-            time.sleep(0.2)
-            return False
-        wait_for(started, what="the development backend on port %d" % API_BASE_URL.port)
-
-    def text(self):
-        with open(self.console, encoding="utf-8", errors="replace") as f:
-            return f.read()
-
-    def wait_for_match(self, pattern):
-        """Waits for a console line matching the regular expression; returns the match."""
-        return wait_for(lambda: next(filter(None, (re.search(pattern, l) for l in self.text().splitlines())), None),
-                        what="backend line matching " + repr(pattern))
-
-    def close(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait()
-
-
 # The stand-in for the desktop's xdg-open: records its arguments (one JSON list a line) and approves
 # the sign-in on the development backend's simulated Google page, as a user in a browser would.
 BROWSER = """#!%(python)s
@@ -95,9 +57,10 @@ except Exception as error:  # a refusal answers 403; the backend's console tells
 
 class SIGNIN_TEST(unittest.TestCase):
     def setUp(self):
-        if not DEV_BACKEND or API_BASE_URL.scheme != "http" or API_BASE_URL.hostname != "127.0.0.1":
+        if not has_dev_backend():
             self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
         self.folder = tempfile.mkdtemp(prefix="sonvella_signin_e2e_")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.home = os.path.join(self.folder, "home")
         os.makedirs(self.home)
         self.app = None
@@ -105,12 +68,11 @@ class SIGNIN_TEST(unittest.TestCase):
         with open(invites, "w") as f:
             f.write("# invited testers\n%s\n" % INVITED)
         self.backend = DEV_BACKEND_T(self.folder, ["--invite-file", invites])
+        self.addCleanup(self.backend.close)
 
     def tearDown(self):
         if self.app is not None:
             self.app.close()
-        self.backend.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     # --- steps ----------------------------------------------------------------------------------
     def start_app(self, env=None):
@@ -118,9 +80,9 @@ class SIGNIN_TEST(unittest.TestCase):
         self.app.wait_for_log("[boot] file logger -> ")
         return self.app
 
-    def click(self, point, log_text, after=0):
+    def click(self, point, log_text):
         self.app.click_design(*point)
-        return self.app.wait_for_log(log_text, after=after)
+        return self.app.wait_for_log(log_text)
 
     def type_into(self, field, point, text):
         """Clicks a text input and types; returns once the program has taken every character."""
@@ -145,8 +107,15 @@ class SIGNIN_TEST(unittest.TestCase):
 
     def wait_for_colour(self, point, colour):
         shot = os.path.join(self.folder, "window.png")
-        wait_for(lambda: near(self.app.design_pixel(capture_painted(self.app, shot), *point), colour),
-                 what="%s at %s" % (colour, point))
+        seen = []
+
+        def shows():
+            seen.append(self.app.design_pixel(capture_painted(self.app, shot), *point))
+            return near(seen[-1], colour)
+        try:
+            wait_for(shows, what="%s at %s" % (colour, point))
+        except TimeoutError:
+            self.fail("the window never showed %s at %s; last seen %s" % (colour, point, seen[-1:]))
 
     def stored_session(self):
         with open(session_path(self.home), encoding="utf-8") as f:
