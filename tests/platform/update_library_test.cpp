@@ -10,6 +10,7 @@
 #include "shell/named_resource.h"
 
 #include "platform/fixtures/appcast_feed.h"
+#include "support/fake_browser.h"
 #include "support/message_loop.h"
 
 #include <gtest/gtest.h>
@@ -631,6 +632,12 @@ TEST_F (UPDATE_WINDOW, ShowsTheNewerVersionUntilCleanup)
     auto* notes = find_button (*window, "Release Notes");
     ASSERT_NE (notes, nullptr);
     EXPECT_FALSE (notes->isVisible());
+
+    // The button hands the page to the browser.
+    test::FAKE_BROWSER_T browser;
+    download->triggerClick();
+    ASSERT_TRUE (browser.wait_for_opened (1));
+    EXPECT_EQ (browser.opened(), juce::StringArray ("https://sonvella.app/download/0.1.23"));
 
     juce::Component::SafePointer<juce::Component> watched (window);
     win_sparkle_cleanup();

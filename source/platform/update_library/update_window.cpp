@@ -2,6 +2,7 @@
 
 #include "platform/update_library/update_window.h"
 
+#include "platform/external_url.h"
 #include "platform/update_library/feed_address.h"
 
 namespace sonvella
@@ -15,9 +16,10 @@ constexpr int BUTTON_GAP = 8;
 
 void open_in_browser (const juce::String& page)
 {
-    // Only https pages leave the program; the buttons are disabled for anything else.
+    // Only https pages leave the program (the buttons are disabled for anything else), and the
+    // address comes from the feed: it goes to the browser as one argument, never through a shell.
     if (is_https_address (page))
-        juce::URL::createWithoutParsing (page).launchInDefaultBrowser();
+        open_external_url (page);
 }
 
 void offer_page (juce::TextButton& button, const juce::String& page, bool shown)
