@@ -218,6 +218,11 @@ class DEV_BACKEND_T:
         with open(self.console, encoding="utf-8", errors="replace") as f:
             return f.read()
 
+    def wait_for_line(self, text):
+        """Waits for a console line containing `text`; returns it."""
+        return wait_for(lambda: next((l for l in self.text().splitlines() if text in l), None),
+                        what="backend line containing " + repr(text))
+
     def wait_for_match(self, pattern):
         """Waits for a console line matching the regular expression; returns the match."""
         return wait_for(lambda: next(filter(None, (re.search(pattern, l) for l in self.text().splitlines())), None),
@@ -247,6 +252,11 @@ def store_session(home, token, email="ann@example.com", role="tester", hours=24)
     with open(session_path(home), "w", encoding="utf-8") as f:
         json.dump({"access_token": token, "user_email": email, "user_role": role,
                    "expires_at_iso": expiry}, f)
+
+
+def near(colour, expected, tolerance=6):
+    """True when every channel of `colour` is within `tolerance` of `expected`."""
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 def pixel(image_path, x, y):

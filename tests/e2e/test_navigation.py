@@ -3,7 +3,7 @@ import os
 import tempfile
 import unittest
 
-from sonvella_driver import SONVELLA_APP_T, capture_painted, pixel, wait_for
+from sonvella_driver import SONVELLA_APP_T, capture_painted, near, pixel, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
 
@@ -20,10 +20,6 @@ SUB_VIEWS = (
     ("recordings", (1220, 164), "RECORDINGS_VIEW"),
 )
 BACK_BUTTON = (56, 32)
-
-
-def near(colour, expected, tolerance=6):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 class NAVIGATION_TEST(unittest.TestCase):

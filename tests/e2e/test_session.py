@@ -2,17 +2,14 @@
 checking the stored token."""
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
-import urllib.parse
 
-from sonvella_driver import SONVELLA_APP_T, capture_painted, pixel, session_path, store_session, wait_for
+from sonvella_driver import (DEV_BACKEND_T, SONVELLA_APP_T, capture_painted, has_dev_backend, near,
+                             session_path, store_session, wait_for)
 
 PROGRAM = os.environ["SONVELLA_APP"]
-DEV_BACKEND = os.environ.get("SONVELLA_DEV_BACKEND", "")
-API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
 
 BLUE = (68, 136, 255)          # the welcome screen's "Get Started" button, the main view's play button
 CANVAS = (26, 26, 46)          # the design's background
@@ -22,44 +19,6 @@ PLAY = (78, 631)
 NO_SESSION = "[mvp_view] no session \u2014 starting at ONBOARDING_WELCOME"
 RESUMING = "[mvp_view] resuming signed-in session for ann@example.com"
 REJECTED = "[mvp_view] stored token rejected \u2014 clearing"
-
-
-def near(colour, expected, tolerance=6):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
-
-
-class DEV_BACKEND_T:
-    """The built development backend on the port of the program's API_BASE_URL, its console in a file."""
-
-    def __init__(self, folder, args):
-        self.console = os.path.join(folder, "dev_backend.log")
-        command = [DEV_BACKEND, "--port", str(API_BASE_URL.port)] + list(args)
-        self.process = None
-
-        # The port may still be held by a backend that is shutting down: try again until it is free.
-        def started():
-            with open(self.console, "w") as out:
-                self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
-            listening = wait_for(lambda: self.process.poll() is not None or "listening on" in self.text(),
-                                 what="the development backend")
-            if self.process.poll() is None and listening:
-                return True
-            time.sleep(0.2)
-            return False
-        wait_for(started, what="the development backend on port %d" % API_BASE_URL.port)
-
-    def text(self):
-        with open(self.console, encoding="utf-8", errors="replace") as f:
-            return f.read()
-
-    def wait_for_line(self, text):
-        return wait_for(lambda: next((l for l in self.text().splitlines() if text in l), None),
-                        what="backend line containing " + repr(text))
-
-    def close(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait()
 
 
 class SESSION_TEST(unittest.TestCase):
@@ -88,7 +47,7 @@ class SESSION_TEST(unittest.TestCase):
                  what="%s at %s" % (colour, point))
 
     def start_backend(self, *args):
-        if not DEV_BACKEND or API_BASE_URL.scheme != "http" or API_BASE_URL.hostname != "127.0.0.1":
+        if not has_dev_backend():
             self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
         self.backend = DEV_BACKEND_T(self.folder, args)
         return self.backend

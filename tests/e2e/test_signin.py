@@ -10,7 +10,7 @@ import tempfile
 import unittest
 import urllib.parse
 
-from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, capture_painted, has_dev_backend, session_path, wait_for
+from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, capture_painted, has_dev_backend, near, session_path, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
 API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
@@ -34,10 +34,6 @@ BLUE = (68, 136, 255)          # the play button, the welcome screen's "Get Star
 
 NO_SESSION = "[mvp_view] no session \u2014 starting at ONBOARDING_WELCOME"
 STATE = "[mvp_view] active state -> "
-
-
-def near(colour, expected, tolerance=6):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 # The stand-in for the desktop's xdg-open: records its arguments (one JSON list a line) and approves
