@@ -67,7 +67,7 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         COMMAND "${Python3_EXECUTABLE}" -m unittest -v "${e2e_name}"
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/e2e")
     set_tests_properties("e2e.${e2e_name}" PROPERTIES
-        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_DEV_BACKEND=$<TARGET_FILE:SonvellaDevBackend>;SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL};PYTHONDONTWRITEBYTECODE=1"
+        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_DEV_BACKEND=$<TARGET_FILE:SonvellaDevBackend>;SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL};SONVELLA_WEBSITE_URL=${SONVELLA_WEBSITE_URL};PYTHONDONTWRITEBYTECODE=1"
         TIMEOUT 600
         # One mouse and one screen: the end-to-end runs never overlap.
         RUN_SERIAL TRUE)

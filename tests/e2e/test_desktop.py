@@ -13,8 +13,10 @@ from sonvella_driver import (DEV_BACKEND_T, MENU_BAR_HEIGHT, SONVELLA_APP_T, cap
 
 PROGRAM = os.environ["SONVELLA_APP"]
 API_BASE_URL = os.environ.get("SONVELLA_API_BASE_URL", "")
+WEBSITE_URL = os.environ.get("SONVELLA_WEBSITE_URL", "https://sonvella.app")
 
 BACKGROUND = (17, 20, 24)  # the window background around the view
+CANVAS = (26, 26, 46)      # the design's background
 
 
 def process_windows(app):
@@ -27,45 +29,69 @@ def window_titled(app, title):
     return next((window for window, name in process_windows(app).items() if name == title), None)
 
 
+# The menus' places on the menu bar, in window pixels: "Audio", then "Help".
+AUDIO_MENU_X = 30
+HELP_MENU_X = 90
+
+# The stand-in for the desktop's URL opener: records the address it was given.
+BROWSER = """#!/bin/sh
+printf '%%s\\n' "$1" >> "%(record)s"
+"""
+
+
 class MENU_BAR_TEST(unittest.TestCase):
     def setUp(self):
         self.shots = tempfile.TemporaryDirectory()
-        self.app = SONVELLA_APP_T(PROGRAM)
+        self.opened = os.path.join(self.shots.name, "opened.txt")
+        browser = os.path.join(self.shots.name, "xdg-open")
+        with open(browser, "w") as f:
+            f.write(BROWSER % {"record": self.opened})
+        os.chmod(browser, 0o755)
+        self.app = SONVELLA_APP_T(PROGRAM, env={"PATH": self.shots.name + os.pathsep + os.environ["PATH"]})
         self.app.start()
         self.app.wait_for_log("[boot] file logger -> ")
+        capture_painted(self.app, os.path.join(self.shots.name, "window.png"))
 
     def tearDown(self):
         self.app.close()
         self.shots.cleanup()
 
+    def choose(self, menu_x, position):
+        """Opens the menu at menu_x on the menu bar and chooses its item at `position` (1 = first;
+        separators do not count) with the keyboard."""
+        before = set(process_windows(self.app))
+        run("xdotool", "mousemove", "--window", self.app.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
+        run("xdotool", "click", "--window", self.app.window, "1")
+        # The menu's pop-up is a new window of the program.
+        popup = wait_for(lambda: next(iter(set(process_windows(self.app)) - before), None), what="the menu")
+        run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
+
     def test_help_menu_shows_the_about_box(self):
-        shot = capture_painted(self.app, os.path.join(self.shots.name, "window.png"))
+        shot = self.app.screenshot(os.path.join(self.shots.name, "window.png"))
         width = self.app.geometry()[2]
         # The menu bar is drawn above the view: not the window's background colour.
         self.assertNotEqual(pixel(shot, width - 4, MENU_BAR_HEIGHT // 2), BACKGROUND)
 
-        # "Help" is the second menu, right of "Audio"; its menu lists the About item second.
-        run("xdotool", "mousemove", "--window", self.app.window, "90", str(MENU_BAR_HEIGHT // 2))
-        run("xdotool", "click", "--window", self.app.window, "1")
-        popup = wait_for(self.popup, what="the Help menu")
-        run("xdotool", "key", "--window", popup, "Down", "Down", "Return")
-
+        self.choose(HELP_MENU_X, 2)
         about = wait_for(lambda: window_titled(self.app, "About Sonvella"), what="the About box")
         about_shot = os.path.join(self.shots.name, "about.png")
         x, y, w, h = self.app._read_geometry(about)
         wait_for(lambda: run("import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
                              about_shot).returncode == 0, what="a screenshot of the About box")
-        # An alert with text on it: more than one colour inside the box.
+        # An alert box of its own colour over the view, with an icon and text on it.
+        self.assertNotIn(pixel(about_shot, w - 4, h - 4), (BACKGROUND, CANVAS))
         colours = run("convert", about_shot, "-format", "%k", "info:").stdout.strip()
         self.assertGreater(int(colours or "0"), 8)
 
-    def popup(self):
-        """The Help menu's pop-up window, once it is shown: a small window of the program."""
-        for window in process_windows(self.app):
-            geometry = self.app._read_geometry(window)
-            if window != self.app.window and geometry is not None and 40 < geometry[3] < 400 and geometry[2] < 600:
-                return window
-        return None
+    def test_audio_menu_opens_the_settings_window_and_help_visits_the_website(self):
+        self.choose(AUDIO_MENU_X, 1)
+        settings = wait_for(lambda: window_titled(self.app, "Audio Settings"), what="the audio settings window")
+        self.assertGreaterEqual(self.app._read_geometry(settings)[2], 480)
+
+        self.choose(HELP_MENU_X, 3)
+        wait_for(lambda: os.path.exists(self.opened), what="the browser")
+        with open(self.opened) as f:
+            self.assertEqual(f.read().split(), [WEBSITE_URL])
 
 
 class STARTUP_LINK_TEST(unittest.TestCase):
