@@ -86,7 +86,8 @@ class MENU_BAR_TEST(unittest.TestCase):
     def test_audio_menu_opens_the_settings_window_and_help_visits_the_website(self):
         self.choose(AUDIO_MENU_X, 1)
         settings = wait_for(lambda: window_titled(self.app, "Audio Settings"), what="the audio settings window")
-        self.assertGreaterEqual(self.app._read_geometry(settings)[2], 480)
+        # The device selector's size (without the stand-alone holder it would be a 520 x 120 notice).
+        self.assertEqual(self.app._read_geometry(settings)[2:], (560, 520))
 
         self.choose(HELP_MENU_X, 3)
         wait_for(lambda: os.path.exists(self.opened), what="the browser")
