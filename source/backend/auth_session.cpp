@@ -2,15 +2,8 @@
 
 #include "shell/file_log.h"
 #include "shell/json_nesting.h"
+#include "shell/private_file.h"
 
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <cstdio>
- #include <cstdlib>
- #include <fcntl.h>
- #include <unistd.h>
- #include <vector>
-#endif
 
 namespace sonvella
 {
@@ -35,71 +28,6 @@ juce::MemoryBlock file_bytes (const juce::String& text)
     return out.getMemoryBlock();
 }
 
-#if JUCE_WINDOWS
-bool replace_file_atomically (const juce::File& target, const juce::MemoryBlock& bytes)
-{
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    return temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize())
-        && temporary.overwriteTargetFileWithTemporary();
-}
-#else
-bool write_all (int fd, const juce::MemoryBlock& bytes)
-{
-    const auto* data = static_cast<const char*> (bytes.getData());
-    size_t left = bytes.getSize();
-
-    while (left > 0)
-    {
-        const auto written = ::write (fd, data, left);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        data += written;
-        left -= (size_t) written;
-    }
-
-    return true;
-}
-
-// Writes a new file beside `target` and renames it over `target`, so that readers see either
-// the old file or the whole new one. mkostemp creates the file with mode 0600 from the start:
-// the session holds a bearer token and is never readable by anyone but its user.
-bool replace_file_atomically (const juce::File& target, const juce::MemoryBlock& bytes)
-{
-    const auto pattern = target.getSiblingFile ("." + target.getFileName() + ".XXXXXX").getFullPathName();
-    std::vector<char> temporary_path (pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
-
-    const int fd = ::mkostemp (temporary_path.data(), O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    const auto written = write_all (fd, bytes) && ::fsync (fd) == 0;
-    const auto closed = ::close (fd) == 0;
-
-    if (! written || ! closed
-        || ::rename (temporary_path.data(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        ::unlink (temporary_path.data());
-        return false;
-    }
-
-    // Makes the rename itself durable; a failure here leaves a complete file all the same.
-    const int folder = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-
-    if (folder >= 0)
-    {
-        ::fsync (folder);
-        ::close (folder);
-    }
-
-    return true;
-}
-#endif
 } // namespace
 
 AUTH_SESSION_T& auth_session()
@@ -132,7 +60,8 @@ void save_session (AUTH_SESSION_T& session,
     session.user_role = user_role;
     session.expires_at = expires_at;
 
-    replace_file_atomically (session_file(), file_bytes (session_file_text (session)));
+    // The session holds a bearer token: only its user may read the file.
+    replace_private_file (session_file(), file_bytes (session_file_text (session)));
 }
 
 void clear_session (AUTH_SESSION_T& session)

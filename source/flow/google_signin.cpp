@@ -5,6 +5,7 @@
 #include "backend/reply_guard.h"
 #include "flow/deep_link.h"
 #include "flow/email_signin.h"
+#include "flow/google_signin_states.h"
 #include "flow/view_state.h"
 #include "platform/external_url.h"
 #include "shell/app_constants.h"
@@ -113,6 +114,10 @@ void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result)
     }
 
     log_line ("[auth] opening Google OAuth URL in default browser");
+
+    // A link that finishes this sign-in may reach another process of the program: it finds the
+    // state here.
+    remember_google_signin_state (oauth_state);
 
     // The address comes from the backend: it is opened only as a plain https address (or http to
     // a loopback development backend), and never through a shell. The outcome is not looked at.
@@ -229,6 +234,14 @@ void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url)
     if (code.isEmpty() || oauth_state.isEmpty())
     {
         log_line ("[oauth-cb] missing code/state in: " + redact_deep_link (url));
+        return;
+    }
+
+    // Only a sign-in this program started may sign it in; a link made from somebody else's
+    // sign-in would otherwise sign the user in to that other account.
+    if (! take_google_signin_state (oauth_state))
+    {
+        log_line ("[oauth-cb] sign-in not started by this program; ignoring: " + redact_deep_link (url));
         return;
     }
 

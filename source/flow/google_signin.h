@@ -37,8 +37,8 @@ void google_poll_step (const juce::String& oauth_state, APP_CONTEXT_T* context, 
 void on_google_poll_reply (const juce::String& oauth_state, APP_CONTEXT_T* context, int32_t poll_number, const AUTH_RESULT_T& result);
 void schedule_google_poll (const juce::String& oauth_state, APP_CONTEXT_T* context, int32_t poll_number);
 
-// Takes a link that reached the program on its URL scheme; a Google sign-in result is exchanged
-// for a token. The link is logged with its code hidden.
+// Takes a link that reached the program on its URL scheme; the result of a Google sign-in that
+// this program started is exchanged for a token. The link is logged with its code hidden.
 void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url);
 
 void on_google_verify_reply (APP_CONTEXT_T& context, const AUTH_RESULT_T& result);

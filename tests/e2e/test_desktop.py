@@ -1,18 +1,11 @@
-"""The program on the Linux desktop: its menu bar and About box, and a start by a sonvella:// link
-that signs in (as a link clicked in the browser after a Google sign-in starts the program)."""
-import json
+"""The program's menu bar on the desktop: the About box, the audio settings window and the website."""
 import os
-import re
 import tempfile
 import unittest
-import urllib.parse
-import urllib.request
 
-from sonvella_driver import (DEV_BACKEND_T, MENU_BAR_HEIGHT, SONVELLA_APP_T, capture_painted, has_dev_backend,
-                             pixel, run, session_path, wait_for)
+from sonvella_driver import MENU_BAR_HEIGHT, SONVELLA_APP_T, capture_painted, pixel, run, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
-API_BASE_URL = os.environ.get("SONVELLA_API_BASE_URL", "")
 WEBSITE_URL = os.environ.get("SONVELLA_WEBSITE_URL", "https://sonvella.app")
 
 BACKGROUND = (17, 20, 24)  # the window background around the view
@@ -93,55 +86,6 @@ class MENU_BAR_TEST(unittest.TestCase):
         wait_for(lambda: os.path.exists(self.opened), what="the browser")
         with open(self.opened) as f:
             self.assertEqual(f.read().split(), [WEBSITE_URL])
-
-
-class STARTUP_LINK_TEST(unittest.TestCase):
-    def setUp(self):
-        if not has_dev_backend():
-            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
-        self.folder = tempfile.TemporaryDirectory()
-        self.backend = DEV_BACKEND_T(self.folder.name, ["--invite", "ann@example.com"])
-        self.app = None
-
-    def tearDown(self):
-        if self.app is not None:
-            self.app.close()
-        self.backend.close()
-        self.folder.cleanup()
-
-    def approved_link(self):
-        """A Google sign-in started and approved on the development backend, as its deep link."""
-        request = urllib.request.Request(API_BASE_URL + "/launch/auth/google/url", data=b"{}",
-                                         headers={"Content-Type": "application/json"})
-        state = json.load(urllib.request.urlopen(request, timeout=30))["state"]
-        query = urllib.parse.urlencode({"state": state, "email": "ann@example.com"})
-        page = urllib.request.urlopen(API_BASE_URL + "/dev/google/approve?" + query, timeout=30).read().decode()
-        return re.search(r'href="(sonvella://auth/google\?[^"]+)"', page).group(1).replace("&amp;", "&")
-
-    def test_started_by_a_link_the_program_signs_in_and_registers_its_scheme(self):
-        link = self.approved_link()
-        code = urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)["code"][0]
-
-        self.app = SONVELLA_APP_T(PROGRAM, args=[link])
-        self.app.start()
-        self.app.wait_for_log("[oauth-cb] signed in as ann@example.com")
-        self.app.wait_for_log("[mvp_view] active state -> MAIN_VIEW")
-        redacted = link.replace("code=" + urllib.parse.quote(code, safe=""), "code=REDACTED")
-        self.app.wait_for_log("[url_scheme] startup URL from argv: " + redacted)
-        self.assertFalse([l for l in self.app.log_lines() if code in l], "the code must never be logged")
-
-        with open(session_path(self.app.home), encoding="utf-8") as f:
-            self.assertEqual(json.load(f)["user_email"], "ann@example.com")
-
-        # The scheme is registered for this user: a hidden entry that starts this program with the link.
-        entry_path = os.path.join(self.app.home, ".local", "share", "applications", "sonvella-url-handler.desktop")
-        with open(entry_path, encoding="utf-8") as f:
-            entry = f.read()
-        self.assertIn("MimeType=x-scheme-handler/sonvella;", entry)
-        self.assertIn('Exec="%s" %%u' % os.path.realpath(PROGRAM), entry)
-        with open(os.path.join(self.app.home, ".config", "mimeapps.list"), encoding="utf-8") as f:
-            self.assertIn("x-scheme-handler/sonvella=sonvella-url-handler.desktop", f.read())
-        self.assertEqual(self.app.stop(), 0)
 
 
 if __name__ == "__main__":

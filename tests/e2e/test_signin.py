@@ -1,5 +1,6 @@
 """Signing in on the real program with real clicks and typing, against the development backend:
 by e-mail and one-time code, an address off the invite list, and Google through a stand-in browser."""
+import html
 import json
 import os
 import re
@@ -9,11 +10,13 @@ import sys
 import tempfile
 import unittest
 import urllib.parse
+import urllib.request
 
 from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, capture_painted, has_dev_backend, near, session_path, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
 API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
+API_BASE = "http://127.0.0.1:%s" % API_BASE_URL.port
 
 INVITED = "ann@example.com"
 NOT_INVITED = "zed@example.com"
@@ -36,12 +39,15 @@ NO_SESSION = "[mvp_view] no session \u2014 starting at ONBOARDING_WELCOME"
 STATE = "[mvp_view] active state -> "
 
 
-# The stand-in for the desktop's xdg-open: records its arguments (one JSON list a line) and approves
-# the sign-in on the development backend's simulated Google page, as a user in a browser would.
+# The stand-in for the desktop's xdg-open: records its arguments (one JSON list a line) and, given
+# an address, approves the sign-in on the development backend's simulated Google page, as a user
+# in a browser would.
 BROWSER = """#!%(python)s
 import json, sys, urllib.parse, urllib.request
 with open(%(record)r, "a") as f:
     f.write(json.dumps(sys.argv[1:]) + "\\n")
+if %(email)r is None:
+    sys.exit(0)
 state = urllib.parse.parse_qs(urllib.parse.urlsplit(sys.argv[-1]).query).get("state", [""])[0]
 query = urllib.parse.urlencode({"state": state, "email": %(email)r})
 try:
@@ -71,8 +77,8 @@ class SIGNIN_TEST(unittest.TestCase):
             self.app.close()
 
     # --- steps ----------------------------------------------------------------------------------
-    def start_app(self, env=None):
-        self.app = SONVELLA_APP_T(PROGRAM, home=self.home, env=env).start()
+    def start_app(self, env=None, args=()):
+        self.app = SONVELLA_APP_T(PROGRAM, home=self.home, env=env, args=args).start()
         self.app.wait_for_log("[boot] file logger -> ")
         return self.app
 
@@ -165,8 +171,8 @@ class SIGNIN_TEST(unittest.TestCase):
         self.assertEqual(app.stop(), 0)
 
     def start_google_sign_in(self, email):
-        """Clicks "Sign in with Google" with a stand-in browser first on PATH that approves `email`;
-        returns the file in which the browser records its arguments."""
+        """Clicks "Sign in with Google" with a stand-in browser first on PATH that approves `email`
+        (None: approves nothing); returns the file in which the browser records its arguments."""
         bin_dir = os.path.join(self.folder, "bin")
         os.makedirs(bin_dir)
         record = os.path.join(self.folder, "browser_calls")
@@ -223,6 +229,58 @@ class SIGNIN_TEST(unittest.TestCase):
         self.assertFalse(os.path.exists(session_path(self.home)))
         self.assertNotIn(STATE + "MAIN_VIEW", "\n".join(self.app.log_lines()))
         self.assertEqual(self.app.stop(), 0)
+
+    def approved_link(self, state):
+        """Approves the sign-in of `state` for the invited address, as the user would in the
+        browser, and returns the sonvella:// link that the backend's page offers."""
+        query = urllib.parse.urlencode({"state": state, "email": INVITED})
+        page = urllib.request.urlopen(API_BASE + "/dev/google/approve?" + query, timeout=30).read().decode()
+        return html.unescape(re.search(r'href="(sonvella://auth/google\?[^"]+)"', page).group(1))
+
+    def test_a_sign_in_started_here_is_finished_by_its_link_in_a_new_process(self):
+        record = self.start_google_sign_in(None)
+        state = self.assert_one_authorize_page(record)
+        # The user quits before approving, then approves and clicks the page's link: the system
+        # starts the program with it.
+        self.assertEqual(self.app.stop(), 0)
+        link = self.approved_link(state)
+        code = urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)["code"][0]
+
+        first_run = len(self.app.log_lines())
+        app = self.start_app(args=[link])
+        redacted = link.replace("code=" + urllib.parse.quote(code, safe=""), "code=REDACTED")
+        app.wait_for_log("[url_scheme] startup URL from argv: " + redacted, after=first_run)
+        app.wait_for_log("[oauth-cb] signed in as %s (role=tester)" % INVITED, after=first_run)
+        app.wait_for_log(STATE + "MAIN_VIEW", after=first_run)
+        self.wait_for_colour(PLAY, BLUE)
+        token = self.backend.wait_for_match(r"google/verify: %s signed in, token (\S+)" % re.escape(INVITED)).group(1)
+        self.assertEqual(self.stored_session()["access_token"], token)
+        self.assertFalse([l for l in app.log_lines() if code in l], "the code must never be logged")
+
+        # The program registered itself for such links: a hidden entry that starts this program.
+        entry_path = os.path.join(self.home, ".local", "share", "applications", "sonvella-url-handler.desktop")
+        with open(entry_path, encoding="utf-8") as f:
+            entry = f.read()
+        self.assertIn("MimeType=x-scheme-handler/sonvella;", entry)
+        self.assertIn('Exec="%s" %%u' % os.path.realpath(PROGRAM), entry)
+        with open(os.path.join(self.home, ".config", "mimeapps.list"), encoding="utf-8") as f:
+            self.assertIn("x-scheme-handler/sonvella=sonvella-url-handler.desktop", f.read())
+        self.assertEqual(app.stop(), 0)
+
+    def test_a_link_from_a_sign_in_started_elsewhere_is_refused(self):
+        # Somebody else's sign-in, approved for their own account, sent as a link.
+        request = urllib.request.Request(API_BASE + "/launch/auth/google/url", data=b"{}",
+                                         headers={"Content-Type": "application/json"})
+        state = json.load(urllib.request.urlopen(request, timeout=30))["state"]
+        link = self.approved_link(state)
+
+        app = self.start_app(args=[link])
+        app.wait_for_log("[oauth-cb] sign-in not started by this program; ignoring: ")
+        app.wait_for_log(NO_SESSION)
+        self.assertEqual(app.stop(), 0)
+        self.assertNotIn("google/verify", self.backend.text())
+        self.assertEqual(self.signed_in_lines(), [])
+        self.assertFalse(os.path.exists(session_path(self.home)))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "flow/google_signin.h"
 
 #include "flow/deep_link.h"
+#include "flow/google_signin_states.h"
 #include "flow/signin_fixture.h"
 #include "shell/app_constants.h"
 #include "support/fake_browser.h"
@@ -115,6 +116,8 @@ TEST_F (GOOGLE_SIGNIN, BrowserApprovalFoundByPollingSignsIn)
 
     ASSERT_TRUE (browser.wait_for_opened (1));
     EXPECT_EQ (browser.opened()[0], server.base_url() + "/authorize?state=s1");
+    // A link that finishes this sign-in in another process will be honoured.
+    EXPECT_TRUE (take_google_signin_state ("s1"));
 
     const auto session = stored_session();
     EXPECT_EQ (session.access_token, "tok-g");
@@ -273,9 +276,14 @@ TEST_F (GOOGLE_SIGNIN, DeepLinksExchangeTheirCodeAndNeverLogIt)
                              CASE_T { "sonvella://auth/google?code=lonely-secret", nullptr,
                                       "[oauth-cb] missing code/state in: sonvella://auth/google?code=REDACTED" },
                              CASE_T { "sonvella://settings/open?code=other-secret&state=s1", nullptr, nullptr },
-                             CASE_T { "SONVELLA://auth/google?code=upper-secret&state=s1", nullptr, nullptr } })
+                             CASE_T { "SONVELLA://auth/google?code=upper-secret&state=s1", nullptr, nullptr },
+                             // A sign-in this program never started (somebody else's approval).
+                             CASE_T { "sonvella://auth/google?code=foreign-secret&state=s2", nullptr,
+                                      "[oauth-cb] sign-in not started by this program; ignoring: sonvella://auth/google?code=REDACTED&state=s2" } })
     {
         SCOPED_TRACE (row.url);
+        // Each row's link finishes a sign-in with state "s1" that this program started.
+        remember_google_signin_state ("s1");
         const auto exchanges = requests_to ("/launch/auth/google/verify").size();
         const auto signed_in_lines = log.count_starting_with ("[oauth-cb] signed in as ");
 
@@ -317,15 +325,26 @@ TEST_F (GOOGLE_SIGNIN, DeepLinkFailuresAreOneLineEach)
                                                                  : json_reply (400, R"({"error": "invalid_grant"})");
     });
 
+    remember_google_signin_state ("s1");
     handle_deep_link (&context, "sonvella://auth/google?code=bad&state=s1");
     ASSERT_TRUE (wait_for_line ("[oauth-cb] google_verify failed: invalid_grant"));
+    remember_google_signin_state ("s1");
     handle_deep_link (&context, "sonvella://auth/google?code=empty&state=s1");
     ASSERT_TRUE (wait_for_line ("[oauth-cb] response missing token"));
 
     // Without a context the link is only logged.
+    remember_google_signin_state ("s1");
     handle_deep_link (nullptr, "sonvella://auth/google?code=x&state=s1");
     test::drain_messages();
     EXPECT_EQ (server.requests().size(), 2u);
+
+    // A link is honoured once: the same link again is refused.
+    handle_deep_link (&context, "sonvella://auth/google?code=empty&state=s1");
+    ASSERT_TRUE (wait_for_line ("[oauth-cb] response missing token", 2));
+    handle_deep_link (&context, "sonvella://auth/google?code=empty&state=s1");
+    EXPECT_EQ (log.count_starting_with ("[oauth-cb] sign-in not started by this program; ignoring: "), 1);
+    test::drain_messages();
+    EXPECT_EQ (server.requests().size(), 3u);
     EXPECT_FALSE (context.signed_in.load());
     EXPECT_FALSE (session_file().exists());
 }

@@ -1,6 +1,7 @@
 #include "shell/standalone_startup.h"
 
 #include "backend/auth_api.h"
+#include "flow/google_signin_states.h"
 #include "platform/main_menu_bar.h"
 #include "platform/updater_interface.h"
 #include "platform/url_scheme_interface.h"
@@ -102,6 +103,8 @@ TEST (STANDALONE_STARTUP, EveryProcessorHandsTheStartupLinkToItsOwnContext)
 
     for (int round = 1; round <= 2; ++round)
     {
+        // The link finishes a sign-in this program started.
+        remember_google_signin_state ("s1");
         auto processor = make_standalone_processor();
         EXPECT_EQ (handler->starts, round);
         ASSERT_TRUE (server.wait_for_requests ((size_t) round));

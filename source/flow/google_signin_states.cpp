@@ -1,0 +1,110 @@
+#include "flow/google_signin_states.h"
+
+#include "shell/file_log.h"
+#include "shell/private_file.h"
+
+#include <map>
+
+namespace sonvella
+{
+namespace
+{
+// The file is ours, but it is read as outside input all the same: its size and its number of
+// entries are bounded.
+constexpr juce::int64 MAX_FILE_BYTES = 64 * 1024;
+constexpr size_t MAX_STATES = 32;
+
+using STATES_T = std::map<juce::String, juce::int64>;
+
+bool is_storable (const juce::String& oauth_state)
+{
+    if (oauth_state.isEmpty() || oauth_state.length() > 1024)
+        return false;
+
+    for (auto character : oauth_state)
+        if (character <= 0x20 || character == 0x7f)
+            return false;
+
+    return true;
+}
+
+// The unexpired states of the file.
+STATES_T read_states()
+{
+    STATES_T states;
+    const auto file = google_signin_states_file();
+
+    if (! file.existsAsFile() || file.getSize() > MAX_FILE_BYTES)
+        return states;
+
+    const auto now = juce::Time::currentTimeMillis();
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+
+    for (const auto& line : lines)
+    {
+        const auto expiry = line.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+        const auto oauth_state = line.fromFirstOccurrenceOf (" ", false, false);
+
+        if (expiry > now && is_storable (oauth_state))
+            states[oauth_state] = expiry;
+    }
+
+    return states;
+}
+
+void write_states (const STATES_T& states)
+{
+    juce::MemoryOutputStream text;
+
+    for (const auto& [oauth_state, expiry] : states)
+        text << juce::String (expiry) << " " << oauth_state << "\n";
+
+    replace_private_file (google_signin_states_file(), text.getMemoryBlock());
+}
+} // namespace
+
+juce::File google_signin_states_file()
+{
+    const auto folder = get_app_data_folder();
+
+    if (! folder.exists())
+        folder.createDirectory();
+
+    return folder.getChildFile ("google_signin_states");
+}
+
+void remember_google_signin_state (const juce::String& oauth_state)
+{
+    if (! is_storable (oauth_state))
+        return;
+
+    auto states = read_states();
+
+    // The oldest go first when there are too many.
+    while (states.size() >= MAX_STATES)
+    {
+        auto oldest = states.begin();
+
+        for (auto it = states.begin(); it != states.end(); ++it)
+            if (it->second < oldest->second)
+                oldest = it;
+
+        states.erase (oldest);
+    }
+
+    states[oauth_state] = juce::Time::currentTimeMillis() + GOOGLE_SIGNIN_STATE_LIFETIME_MS;
+    write_states (states);
+}
+
+bool take_google_signin_state (const juce::String& oauth_state)
+{
+    auto states = read_states();
+
+    if (states.erase (oauth_state) == 0)
+        return false;
+
+    write_states (states);
+    return true;
+}
+} // namespace sonvella
