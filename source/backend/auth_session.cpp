@@ -111,12 +111,7 @@ void load_session (AUTH_SESSION_T& session)
 
 juce::File session_file()
 {
-    const auto folder = get_app_data_folder();
-
-    if (! folder.exists())
-        folder.createDirectory();
-
-    return folder.getChildFile (SESSION_FILE_NAME);
+    return get_app_data_file (SESSION_FILE_NAME);
 }
 
 juce::String session_file_text (const AUTH_SESSION_T& session)

@@ -66,12 +66,7 @@ void write_states (const STATES_T& states)
 
 juce::File google_signin_states_file()
 {
-    const auto folder = get_app_data_folder();
-
-    if (! folder.exists())
-        folder.createDirectory();
-
-    return folder.getChildFile ("google_signin_states");
+    return get_app_data_file ("google_signin_states");
 }
 
 void remember_google_signin_state (const juce::String& oauth_state)

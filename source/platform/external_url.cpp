@@ -1,27 +1,17 @@
 #include "platform/external_url.h"
 
+#include "platform/web_address.h"
+
 namespace sonvella
 {
 namespace
 {
-    // The host of "scheme://[user@]host[:port]/...", in lower case; IPv6 hosts keep their brackets.
-    juce::String host_of (const juce::String& url)
-    {
-        const auto after_scheme = url.fromFirstOccurrenceOf ("://", false, false);
-        const auto end = after_scheme.indexOfAnyOf ("/?#");
-        const auto authority = (end < 0 ? after_scheme : after_scheme.substring (0, end))
-                                   .fromLastOccurrenceOf ("@", false, false);
-
-        if (authority.startsWithChar ('['))
-            return authority.upToFirstOccurrenceOf ("]", true, false).toLowerCase();
-
-        return authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
-    }
-
-    bool has_only_printable_ascii (const juce::String& text)
+    // A browser address never needs raw non-ASCII text (blanks and control characters are
+    // refused by split_web_address).
+    bool has_only_ascii (const juce::String& text)
     {
         for (auto character : text)
-            if (character <= 0x20 || character >= 0x7f)
+            if (character >= 0x7f)
                 return false;
 
         return true;
@@ -30,22 +20,12 @@ namespace
 
 bool is_openable_external_url (const juce::String& url)
 {
-    // A browser address never needs blanks, control characters or raw non-ASCII text.
-    if (! has_only_printable_ascii (url))
+    const auto parts = split_web_address (url);
+
+    if (! parts.has_value() || ! has_only_ascii (url))
         return false;
 
-    const auto host = host_of (url);
-
-    if (host.isEmpty())
-        return false;
-
-    if (url.startsWithIgnoreCase ("https://"))
-        return true;
-
-    if (url.startsWithIgnoreCase ("http://"))
-        return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-
-    return false;
+    return parts->scheme == "https" || is_loopback_host (parts->host);
 }
 
 bool open_external_url (const juce::String& url)

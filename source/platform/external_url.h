@@ -7,7 +7,8 @@
 namespace sonvella
 {
 // True for an "https" address with a host, and for an "http" address whose host is a loopback
-// address (127.0.0.1, ::1 or localhost: a development backend). Nothing else is opened.
+// address (127.0.0.1, [::1] or localhost: a development backend), as split_web_address reads
+// them, in ASCII. Nothing else is opened.
 bool is_openable_external_url (const juce::String& url);
 
 // Opens `url` in the default browser when is_openable_external_url allows it; returns whether the

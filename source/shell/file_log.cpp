@@ -15,6 +15,13 @@ juce::File get_app_data_folder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Sonvella");
 }
 
+juce::File get_app_data_file (const juce::String& name)
+{
+    const auto folder = get_app_data_folder();
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+
 void start_file_log()
 {
     auto& logger = file_logger_instance();
@@ -22,9 +29,7 @@ void start_file_log()
     if (logger != nullptr)
         return;
 
-    const auto folder = get_app_data_folder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("sonvella.log");
+    const auto file = get_app_data_file ("sonvella.log");
 
     logger.reset (new juce::FileLogger (file,
                                         juce::String ("Sonvella v") + APP_VERSION + " log start",

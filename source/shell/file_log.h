@@ -14,4 +14,7 @@ void log_line (const juce::String& line);
 
 // The folder holding the log and the stored session: <application data>/Sonvella.
 juce::File get_app_data_folder();
+
+// The file `name` in that folder, which is created when it does not exist yet.
+juce::File get_app_data_file (const juce::String& name);
 } // namespace sonvella

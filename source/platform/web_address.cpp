@@ -1,0 +1,98 @@
+#include "platform/web_address.h"
+
+namespace sonvella
+{
+namespace
+{
+bool is_acceptable_char (juce::juce_wchar c)
+{
+    return c > ' ' && c != 0x7f && c != '\\';
+}
+
+bool is_port_text (const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= 5 && text.containsOnly ("0123456789");
+}
+} // namespace
+
+std::optional<WEB_ADDRESS_T> split_web_address (const juce::String& address)
+{
+    for (auto p = address.getCharPointer(); ! p.isEmpty();)
+        if (! is_acceptable_char (p.getAndAdvance()))
+            return std::nullopt;
+
+    const auto scheme_end = address.indexOf ("://");
+
+    if (scheme_end <= 0)
+        return std::nullopt;
+
+    WEB_ADDRESS_T parts;
+    parts.scheme = address.substring (0, scheme_end).toLowerCase();
+
+    if (parts.scheme != "http" && parts.scheme != "https")
+        return std::nullopt;
+
+    // The authority runs up to the first '/', '?' or '#'.
+    const auto rest = address.substring (scheme_end + 3);
+    const auto authority_end = rest.indexOfAnyOf ("/?#");
+    const auto authority = authority_end < 0 ? rest : rest.substring (0, authority_end);
+
+    if (authority.containsChar ('@'))
+        return std::nullopt;
+
+    juce::String port_text;
+
+    if (authority.startsWithChar ('['))
+    {
+        const auto close = authority.indexOfChar (']');
+
+        if (close < 0)
+            return std::nullopt;
+
+        parts.host = authority.substring (0, close + 1).toLowerCase();
+        const auto after = authority.substring (close + 1);
+
+        if (after.isNotEmpty())
+        {
+            if (! after.startsWithChar (':'))
+                return std::nullopt;
+
+            port_text = after.substring (1);
+
+            if (! is_port_text (port_text))
+                return std::nullopt;
+        }
+    }
+    else
+    {
+        const auto colon = authority.indexOfChar (':');
+        parts.host = (colon < 0 ? authority : authority.substring (0, colon)).toLowerCase();
+
+        if (colon >= 0)
+        {
+            port_text = authority.substring (colon + 1);
+
+            if (! is_port_text (port_text))
+                return std::nullopt;
+        }
+    }
+
+    if (parts.host.isEmpty() || parts.host == "[]")
+        return std::nullopt;
+
+    if (port_text.isNotEmpty())
+    {
+        parts.port = port_text.getIntValue();
+
+        if (parts.port < 1 || parts.port > 65535)
+            return std::nullopt;
+    }
+
+    return parts;
+}
+
+bool is_loopback_host (const juce::String& host)
+{
+    return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
+}
+} // namespace sonvella

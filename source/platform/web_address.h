@@ -1,0 +1,28 @@
+// Reading an http(s) address that came from outside: "scheme://host[:port]/path" split plainly,
+// without relying on juce::URL's lenient splitting, and which hosts name this machine.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace sonvella
+{
+struct WEB_ADDRESS_T
+{
+    // Lower-case scheme and host as written; the host of an IPv6 literal keeps its brackets.
+    juce::String scheme;
+    juce::String host;
+    // 0 when the address names no port.
+    int port = 0;
+};
+
+// Splits an absolute http(s) address. Refused (nullopt): an empty or unparsable text, blanks or
+// control characters anywhere, a backslash, user information ("user@host"), an empty host, a port
+// that is not 1 ... 65535, or a scheme other than http and https.
+std::optional<WEB_ADDRESS_T> split_web_address (const juce::String& address);
+
+// True for hosts that name this machine in the forms allowed for plain http: 127.0.0.1,
+// [::1] and localhost.
+bool is_loopback_host (const juce::String& host);
+} // namespace sonvella
