@@ -29,15 +29,34 @@ juce_add_binary_data(SonvellaResources
 # The resource library is linked into the position-independent plug-in code.
 set_target_properties(SonvellaResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# All program sources; files ending in _win.cpp hold Windows-only platform calls.
+# All program sources, with the folders of this platform only (cmake/platform.cmake).
 file(GLOB_RECURSE sonvella_sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/source/*.cpp"
     "${CMAKE_SOURCE_DIR}/source/*.h")
-if(NOT WIN32)
-    list(FILTER sonvella_sources EXCLUDE REGEX "_win\\.cpp$")
-endif()
+sonvella_platform_sources(sonvella_sources)
 target_sources(Sonvella PRIVATE ${sonvella_sources})
-target_include_directories(Sonvella PUBLIC "${CMAKE_SOURCE_DIR}/source")
+# "update_library_api.h" is the update library's C interface as this platform provides it.
+target_include_directories(Sonvella PUBLIC
+    "${CMAKE_SOURCE_DIR}/source"
+    "${CMAKE_SOURCE_DIR}/source/platform/${SONVELLA_PLATFORM}")
+
+# The build refuses an include against the layer order before compiling anything.
+add_custom_target(SonvellaLayerCheck
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/source"
+            "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
+            -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake"
+    COMMENT "Checking includes against cmake/layers.cmake"
+    VERBATIM)
+add_dependencies(Sonvella SonvellaLayerCheck)
+
+if(TARGET SonvellaUpdateLibrary)
+    target_link_libraries(Sonvella PRIVATE SonvellaUpdateLibrary)
+    # The program loads the DLL from its own folder.
+    add_custom_command(TARGET Sonvella_Standalone POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E copy_if_different
+                "$<TARGET_FILE:SonvellaUpdateLibrary>" "$<TARGET_FILE_DIR:Sonvella_Standalone>"
+        VERBATIM)
+endif()
 
 # JUCE settings shared with every plug-in target of the project.
 add_library(SonvellaJuceOptions INTERFACE)

@@ -10,6 +10,7 @@ find_package(GTest REQUIRED)
 
 file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
 list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/bench/")
+sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})
 target_include_directories(SonvellaTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
@@ -36,28 +37,6 @@ gtest_discover_tests(SonvellaTests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 
-# Benchmarks print figures; they are built with the tests and run by hand (tools/bench.sh).
-find_package(benchmark QUIET)
-file(GLOB sonvella_bench_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/bench/*.cpp")
-
-# The yardstick of the idle-cost benchmark: an empty stand-alone plug-in with the program's flags.
-juce_add_plugin(EmptyPlugin
-    PRODUCT_NAME "EmptyPlugin"
-    FORMATS Standalone
-    PLUGIN_MANUFACTURER_CODE Snvl
-    PLUGIN_CODE Emp1
-    NEEDS_MIDI_INPUT TRUE
-    NEEDS_MIDI_OUTPUT TRUE
-    NEEDS_CURL TRUE
-    COPY_PLUGIN_AFTER_BUILD FALSE)
-target_sources(EmptyPlugin PRIVATE "${CMAKE_SOURCE_DIR}/tests/bench/empty_plugin/empty_plugin.cpp")
-target_link_libraries(EmptyPlugin PRIVATE juce::juce_audio_utils SonvellaJuceOptions)
-if(benchmark_FOUND AND sonvella_bench_sources)
-    add_executable(SonvellaBenchmarks ${sonvella_bench_sources})
-    sonvella_use_juce_headers(SonvellaBenchmarks)
-    target_link_libraries(SonvellaBenchmarks PRIVATE benchmark::benchmark)
-endif()
-
 # End-to-end runs of the real program in an X display (the test command provides Xvfb).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB sonvella_e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
@@ -67,12 +46,21 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         COMMAND "${Python3_EXECUTABLE}" -m unittest -v "${e2e_name}"
         WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/e2e")
     set_tests_properties("e2e.${e2e_name}" PROPERTIES
-        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_DEV_BACKEND=$<TARGET_FILE:SonvellaDevBackend>;SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL};SONVELLA_WEBSITE_URL=${SONVELLA_WEBSITE_URL};PYTHONDONTWRITEBYTECODE=1"
+        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_DEV_BACKEND=$<$<TARGET_EXISTS:SonvellaDevBackend>:$<TARGET_FILE:SonvellaDevBackend>>;SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL};SONVELLA_WEBSITE_URL=${SONVELLA_WEBSITE_URL};PYTHONDONTWRITEBYTECODE=1"
         TIMEOUT 600
         # One mouse and one screen: the end-to-end runs never overlap.
         RUN_SERIAL TRUE)
 endforeach()
 
-# Paints every view state into docs/screenshots for the README (tools/make_screenshots.sh).
-add_executable(SonvellaStateShots "${CMAKE_SOURCE_DIR}/tools/state_shots/state_shots.cpp")
-sonvella_use_juce_headers(SonvellaStateShots)
+# The layer check refuses a wrong include: it runs on a copy of the table's folders where the
+# lowest layer includes the top one, and must fail.
+add_test(NAME layers.refuse_upward_include
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/layers/upward_include"
+            "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
+            -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake")
+set_tests_properties(layers.refuse_upward_include PROPERTIES
+    PASS_REGULAR_EXPRESSION "base/log\\.h: #include \"shell/editor\\.h\"")
+add_test(NAME layers.program_sources
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/source"
+            "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
+            -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake")

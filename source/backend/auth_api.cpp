@@ -1,7 +1,6 @@
 #include "backend/auth_api.h"
 
 #include "backend/http_json_request.h"
-#include "shell/app_constants.h"
 
 namespace sonvella
 {
@@ -25,27 +24,7 @@ void start_get (juce::String url, AUTH_CALLBACK callback)
                           });
 }
 
-juce::String& base_url_in_use()
-{
-    static juce::String base_url { API_BASE_URL };
-    return base_url;
-}
-
-AUTH_API_T production_api()
-{
-    return AUTH_API_T { auth_api_base_url() };
-}
 } // namespace
-
-juce::String auth_api_base_url()
-{
-    return base_url_in_use();
-}
-
-void set_auth_api_base_url (const juce::String& base_url)
-{
-    base_url_in_use() = base_url;
-}
 
 juce::String make_json_body (const std::vector<std::pair<juce::String, juce::String>>& members)
 {
@@ -104,41 +83,5 @@ void AUTH_API_T::google_verify (const juce::String& code,
 void AUTH_API_T::verify_token (const juce::String& access_token, AUTH_CALLBACK callback) const
 {
     start_get (base_url + "/launch/verify-token?token=" + escape_query_value (access_token), std::move (callback));
-}
-
-void request_code (const juce::String& email, AUTH_CALLBACK callback)
-{
-    production_api().request_code (email, std::move (callback));
-}
-
-void verify_code (const juce::String& email,
-                  const juce::String& code,
-                  const juce::String& challenge_token,
-                  AUTH_CALLBACK callback)
-{
-    production_api().verify_code (email, code, challenge_token, std::move (callback));
-}
-
-void google_url (const juce::String& redirect_uri, AUTH_CALLBACK callback)
-{
-    production_api().google_url (redirect_uri, std::move (callback));
-}
-
-void google_poll (const juce::String& oauth_state, AUTH_CALLBACK callback)
-{
-    production_api().google_poll (oauth_state, std::move (callback));
-}
-
-void google_verify (const juce::String& code,
-                    const juce::String& oauth_state,
-                    const juce::String& redirect_uri,
-                    AUTH_CALLBACK callback)
-{
-    production_api().google_verify (code, oauth_state, redirect_uri, std::move (callback));
-}
-
-void verify_token (const juce::String& access_token, AUTH_CALLBACK callback)
-{
-    production_api().verify_token (access_token, std::move (callback));
 }
 } // namespace sonvella

@@ -17,8 +17,8 @@ juce::String make_json_body (const std::vector<std::pair<juce::String, juce::Str
 // byte becomes "%" and two upper-case hexadecimal digits.
 juce::String escape_query_value (const juce::String& value);
 
-// The endpoints under one base URL (an origin without a trailing slash). The free functions
-// below use API_BASE_URL; tests and tools aim an AUTH_API_T at another server.
+// The endpoints under one base URL (an origin without a trailing slash): the program's context
+// holds one for API_BASE_URL; tests and tools aim one at another server.
 struct AUTH_API_T
 {
     juce::String base_url;
@@ -42,23 +42,4 @@ struct AUTH_API_T
     // GET /launch/verify-token?token=
     void verify_token (const juce::String& access_token, AUTH_CALLBACK callback) const;
 };
-
-// The base URL of the free functions below: API_BASE_URL, unless a test that drives the sign-in
-// flows against a local server has aimed them elsewhere with set_auth_api_base_url. The program
-// itself never changes it. Message thread only.
-juce::String auth_api_base_url();
-void set_auth_api_base_url (const juce::String& base_url);
-
-void request_code (const juce::String& email, AUTH_CALLBACK callback);
-void verify_code (const juce::String& email,
-                  const juce::String& code,
-                  const juce::String& challenge_token,
-                  AUTH_CALLBACK callback);
-void google_url (const juce::String& redirect_uri, AUTH_CALLBACK callback);
-void google_poll (const juce::String& oauth_state, AUTH_CALLBACK callback);
-void google_verify (const juce::String& code,
-                    const juce::String& oauth_state,
-                    const juce::String& redirect_uri,
-                    AUTH_CALLBACK callback);
-void verify_token (const juce::String& access_token, AUTH_CALLBACK callback);
 } // namespace sonvella

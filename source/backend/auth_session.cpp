@@ -1,8 +1,8 @@
 #include "backend/auth_session.h"
 
-#include "shell/file_log.h"
-#include "shell/json_nesting.h"
-#include "shell/private_file.h"
+#include "base/file_log.h"
+#include "base/json_nesting.h"
+#include "base/private_file.h"
 
 
 namespace sonvella

@@ -1,7 +1,7 @@
 #include "backend/http_json_request.h"
 
-#include "shell/file_log.h"
-#include "shell/json_nesting.h"
+#include "base/file_log.h"
+#include "base/json_nesting.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "backend/auth_result.h"
-#include "shell/app_constants.h"
+#include "base/app_constants.h"
 
 namespace sonvella
 {

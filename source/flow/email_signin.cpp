@@ -2,10 +2,11 @@
 
 #include "backend/auth_api.h"
 #include "backend/auth_session.h"
-#include "backend/reply_guard.h"
+#include "base/file_log.h"
+#include "base/while_alive.h"
+#include "flow/app_context.h"
+#include "flow/sign_in.h"
 #include "flow/view_state.h"
-#include "shell/app_context.h"
-#include "shell/file_log.h"
 
 namespace sonvella
 {
@@ -38,7 +39,7 @@ int32_t on_send_code (int32_t, APP_CONTEXT_T* context)
     if (email.isNotEmpty() && email.containsChar ('@'))
     {
         log_line ("[VIEW_SM] send_code -> request_code for " + email);
-        request_code (email, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
+        context->backend.api.request_code (email, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
         {
             on_request_code_reply (alive, email, result);
         }));
@@ -86,7 +87,7 @@ int32_t on_resend_code (int32_t, APP_CONTEXT_T* context)
     if (email.isNotEmpty())
     {
         log_line ("[VIEW_SM] resend_code -> request_code for " + email);
-        request_code (email, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
+        context->backend.api.request_code (email, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
         {
             on_resend_reply (alive, result);
         }));
@@ -131,7 +132,7 @@ int32_t on_verify_code (int32_t, APP_CONTEXT_T* context)
     if (email.isNotEmpty() && challenge_token.isNotEmpty())
     {
         log_line ("[VIEW_SM] verify_code -> POST /verify-code");
-        verify_code (email, code, challenge_token, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
+        context->backend.api.verify_code (email, code, challenge_token, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
         {
             on_verify_code_reply (alive, email, result);
         }));
@@ -159,15 +160,7 @@ void on_verify_code_reply (APP_CONTEXT_T& context, const juce::String& email, co
         return;
     }
 
-    save_session (auth_session(), token, email, role, juce::Time::currentTimeMillis() + SESSION_LIFETIME_MS);
-
-    {
-        const juce::ScopedLock hold (context.lock);
-        context.user_role = role;
-    }
-
-    context.signed_in = true;
+    complete_sign_in (context, email, role, token);
     log_line ("[auth] signed in as " + email + " role=" + role + " -> MAIN_VIEW");
-    context.current_state = MAIN_VIEW;
 }
 } // namespace sonvella

@@ -7,9 +7,6 @@
 
 namespace sonvella
 {
-// The session a verified sign-in stores lasts this long.
-inline constexpr juce::int64 SESSION_LIFETIME_MS = 24LL * 60 * 60 * 1000;
-
 // Actions of the view state machine.
 int32_t on_send_code (int32_t trigger, APP_CONTEXT_T* context);
 int32_t on_resend_code (int32_t trigger, APP_CONTEXT_T* context);

@@ -2,34 +2,30 @@
 
 #include "backend/auth_api.h"
 #include "backend/auth_session.h"
-#include "backend/reply_guard.h"
-#include "flow/deep_link.h"
+#include "base/app_constants.h"
+#include "base/deep_link.h"
+#include "base/file_log.h"
+#include "base/while_alive.h"
+#include "flow/app_context.h"
 #include "flow/email_signin.h"
 #include "flow/google_signin_states.h"
+#include "flow/sign_in.h"
 #include "flow/view_state.h"
 #include "platform/external_url.h"
-#include "shell/app_constants.h"
-#include "shell/app_context.h"
-#include "shell/file_log.h"
 
 namespace sonvella
 {
 namespace
 {
-    std::atomic<int> poll_delay_ms { GOOGLE_POLL_DELAY_MS };
+    void end_signin() { google_signin_in_flight = false; }
 
     // Runs `step` with the context after the poll delay, on the message thread. When the context
     // is gone by then, the sign-in ends instead.
     template <typename STEP_T>
     void after_poll_delay (APP_CONTEXT_T& context, STEP_T step)
     {
-        juce::Timer::callAfterDelay (poll_delay_ms.load(), [weak = juce::WeakReference<APP_CONTEXT_T> (&context), step]
-        {
-            if (auto* alive = weak.get())
-                step (alive);
-            else
-                google_signin_in_flight = false;
-        });
+        juce::Timer::callAfterDelay (context.backend.google_poll_delay_ms,
+                                     while_alive (context, [step] (APP_CONTEXT_T& alive) { step (&alive); }, end_signin));
     }
 
     // Binds a poll-chain reply handler to the context; a reply for a context that is gone ends
@@ -37,28 +33,9 @@ namespace
     template <typename HANDLER_T>
     AUTH_CALLBACK bound_to_context (APP_CONTEXT_T& context, HANDLER_T handler)
     {
-        return [weak = juce::WeakReference<APP_CONTEXT_T> (&context), handler] (const AUTH_RESULT_T& result)
-        {
-            if (auto* alive = weak.get())
-                handler (alive, result);
-            else
-                google_signin_in_flight = false;
-        };
-    }
-
-    // Stores a token that the backend issued for a Google sign-in and shows the main view.
-    void sign_in (APP_CONTEXT_T& context, const juce::String& token, const juce::String& email, const juce::String& role)
-    {
-        save_session (auth_session(), token, email, role, juce::Time::currentTimeMillis() + SESSION_LIFETIME_MS);
-
-        {
-            const juce::ScopedLock hold (context.lock);
-            context.user_email = email;
-            context.user_role = role;
-        }
-
-        context.signed_in = true;
-        context.current_state = MAIN_VIEW;
+        return while_alive (context,
+                            [handler] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) { handler (&alive, result); },
+                            end_signin);
     }
 } // namespace
 
@@ -83,7 +60,7 @@ int32_t on_google_signin (int32_t, APP_CONTEXT_T* context)
         return KEEP_NEXT_STATE;
     }
 
-    google_url (google_poll_redirect_uri(), bound_to_context (*context, [] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result)
+    context->backend.api.google_url (google_poll_redirect_uri(), bound_to_context (*context, [] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result)
     {
         on_google_url_reply (alive, result);
     }));
@@ -159,7 +136,7 @@ void google_poll_step (const juce::String& oauth_state, APP_CONTEXT_T* context, 
         return;
     }
 
-    google_poll (oauth_state, bound_to_context (*context, [oauth_state, poll_number] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result)
+    context->backend.api.google_poll (oauth_state, bound_to_context (*context, [oauth_state, poll_number] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result)
     {
         on_google_poll_reply (oauth_state, alive, poll_number, result);
     }));
@@ -188,7 +165,7 @@ void on_google_poll_reply (const juce::String& oauth_state, APP_CONTEXT_T* conte
         {
             const auto role = reply_text (result, "role");
             const auto email = reply_text (result, "email");
-            sign_in (*context, token, email, role);
+            complete_sign_in (*context, email, role, token);
             log_line ("[oauth] signed in as " + email + " (role=" + role + ")");
         }
     }
@@ -245,7 +222,7 @@ void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url)
         return;
     }
 
-    google_verify (code, oauth_state, GOOGLE_DEEP_LINK_PREFIX, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
+    context->backend.api.google_verify (code, oauth_state, GOOGLE_DEEP_LINK_PREFIX, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
     {
         on_google_verify_reply (alive, result);
     }));
@@ -269,12 +246,7 @@ void on_google_verify_reply (APP_CONTEXT_T& context, const AUTH_RESULT_T& result
 
     const auto role = reply_text (result, "role");
     const auto email = reply_text (result, "email");
-    sign_in (context, token, email, role);
+    complete_sign_in (context, email, role, token);
     log_line ("[oauth-cb] signed in as " + email + " (role=" + role + ")");
-}
-
-void set_google_poll_delay_ms_for_tests (int delay_ms)
-{
-    poll_delay_ms = delay_ms;
 }
 } // namespace sonvella

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "backend/auth_result.h"
+#include "flow/app_context.h"
 #include "flow/view_sm_action.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +17,6 @@ namespace sonvella
 // True from a press of the Google button until that sign-in ends; a press meanwhile is ignored.
 inline std::atomic<bool> google_signin_in_flight { false };
 
-inline constexpr int GOOGLE_POLL_DELAY_MS = 1500;
 inline constexpr int32_t GOOGLE_POLL_LIMIT = 200;
 
 // The redirect URI sent with the request for the Google page: the backend's callback page.
@@ -42,7 +42,4 @@ void schedule_google_poll (const juce::String& oauth_state, APP_CONTEXT_T* conte
 void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url);
 
 void on_google_verify_reply (APP_CONTEXT_T& context, const AUTH_RESULT_T& result);
-
-// Tests shorten the wait between polls with this; the program always waits GOOGLE_POLL_DELAY_MS.
-void set_google_poll_delay_ms_for_tests (int delay_ms);
 } // namespace sonvella

@@ -1,7 +1,7 @@
 #include "flow/google_signin_states.h"
 
-#include "shell/file_log.h"
-#include "shell/private_file.h"
+#include "base/file_log.h"
+#include "base/private_file.h"
 
 #include <map>
 

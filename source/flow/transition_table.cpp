@@ -2,8 +2,8 @@
 
 #include "flow/email_signin.h"
 #include "flow/google_signin.h"
-#include "flow/website_links.h"
 #include "flow/view_sm_actions.h"
+#include "flow/website_links.h"
 
 namespace sonvella
 {

@@ -1,9 +1,9 @@
 #include "flow/view_sm_actions.h"
 
+#include "base/file_log.h"
+#include "flow/app_context.h"
 #include "flow/view_state.h"
 #include "flow/view_trigger.h"
-#include "shell/app_context.h"
-#include "shell/file_log.h"
 
 namespace sonvella
 {

@@ -1,8 +1,8 @@
 #include "flow/view_state_machine.h"
 
+#include "base/file_log.h"
+#include "flow/app_context.h"
 #include "flow/transition_table.h"
-#include "shell/app_context.h"
-#include "shell/file_log.h"
 
 namespace sonvella
 {

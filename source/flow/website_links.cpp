@@ -1,7 +1,7 @@
 #include "flow/website_links.h"
 
-#include "shell/file_log.h"
-#include "shell/website.h"
+#include "base/file_log.h"
+#include "platform/website.h"
 
 namespace sonvella
 {

@@ -1,6 +1,6 @@
 #include "platform/audio_settings_window.h"
 
-#include "shell/standalone_holder.h"
+#include "platform/standalone_holder.h"
 
 namespace sonvella
 {

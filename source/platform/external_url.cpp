@@ -1,5 +1,6 @@
 #include "platform/external_url.h"
 
+#include "platform/launch_browser.h"
 #include "platform/web_address.h"
 
 namespace sonvella
@@ -33,20 +34,6 @@ bool open_external_url (const juce::String& url)
     if (! is_openable_external_url (url))
         return false;
 
-   #if JUCE_LINUX || JUCE_BSD
-    // JUCE's launchInDefaultBrowser runs the address through "/bin/sh -c" here. xdg-open gets it
-    // as one argument instead; a thread of its own waits for it so that no zombie is left.
-    juce::Thread::launch ([url]
-    {
-        juce::ChildProcess opener;
-
-        if (opener.start (juce::StringArray { "xdg-open", url }, 0))
-            opener.waitForProcessToFinish (5 * 60 * 1000);
-    });
-    return true;
-   #else
-    // Elsewhere JUCE hands the address to the system's URL opener without a shell.
-    return juce::URL (url).launchInDefaultBrowser();
-   #endif
+    return launch_browser (url);
 }
 } // namespace sonvella

@@ -1,7 +1,7 @@
 #include "platform/help_actions.h"
 
+#include "base/app_constants.h"
 #include "platform/updater_instance.h"
-#include "shell/app_constants.h"
 
 namespace sonvella
 {

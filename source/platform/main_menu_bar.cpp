@@ -1,9 +1,9 @@
 #include "platform/main_menu_bar.h"
 
+#include "base/process_instances.h"
 #include "platform/audio_settings_window.h"
 #include "platform/help_actions.h"
-#include "shell/process_instances.h"
-#include "shell/website.h"
+#include "platform/website.h"
 
 namespace sonvella
 {
@@ -88,12 +88,18 @@ void MAIN_MENU_BAR_T::show_audio_settings_window()
     }
 }
 
+template <>
+void INSTANCE_DELETER_T<MAIN_MENU_BAR_T>::operator() (MAIN_MENU_BAR_T* model) const
+{
+    delete model;
+}
+
 MAIN_MENU_BAR_T* get_main_menu_bar()
 {
     auto& model = main_menu_bar_instance();
 
     if (model == nullptr)
-        model = std::make_unique<MAIN_MENU_BAR_T>();
+        model.reset (new MAIN_MENU_BAR_T());
 
     return model.get();
 }

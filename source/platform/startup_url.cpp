@@ -1,7 +1,7 @@
 #include "platform/startup_url.h"
 
-#include "flow/deep_link.h"
-#include "shell/file_log.h"
+#include "base/deep_link.h"
+#include "base/file_log.h"
 
 namespace sonvella
 {

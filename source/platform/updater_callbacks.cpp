@@ -1,6 +1,6 @@
 #include "platform/updater_callbacks.h"
 
-#include "shell/file_log.h"
+#include "base/file_log.h"
 
 #include <juce_events/juce_events.h>
 

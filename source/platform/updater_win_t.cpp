@@ -1,10 +1,10 @@
 #include "platform/updater_win.h"
 
-#include "platform/update_library.h"
+#include "base/app_constants.h"
+#include "base/file_log.h"
+#include "base/named_resource.h"
 #include "platform/updater_callbacks.h"
-#include "shell/app_constants.h"
-#include "shell/file_log.h"
-#include "shell/named_resource.h"
+#include "update_library_api.h"
 
 #include <juce_core/juce_core.h>
 

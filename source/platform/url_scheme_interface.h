@@ -21,7 +21,7 @@ public:
     virtual void start (std::function<void (const juce::String&)> on_url) = 0;
 };
 
-// The handler for this platform, reading the real process's command line and executable;
-// null on a platform without one.
+// The handler for this platform, reading the real process's command line and executable
+// (platform/linux, platform/windows).
 std::unique_ptr<URL_SCHEME_INTERFACE_T> create_url_scheme_handler();
 } // namespace sonvella

@@ -1,6 +1,7 @@
 #include "shell/plugin_editor.h"
 
 #include "shell/plugin_processor.h"
+#include "shell/window_size.h"
 
 namespace sonvella
 {
@@ -10,12 +11,12 @@ PLUGIN_EDITOR_T::PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& owner)
 {
     holder.attach_view (*this);
     setResizable (true, true);
-    setResizeLimits (EDITOR_MIN_WIDTH, EDITOR_MIN_HEIGHT, EDITOR_MAX_WIDTH, EDITOR_MAX_HEIGHT);
+    setResizeLimits (WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT, WINDOW_MAX_WIDTH, WINDOW_MAX_HEIGHT);
 
     if (auto* editor_constrainer = getConstrainer())
         editor_constrainer->setFixedAspectRatio (EDITOR_ASPECT_RATIO);
 
-    setSize (EDITOR_INITIAL_WIDTH, EDITOR_INITIAL_HEIGHT);
+    setSize (WINDOW_INITIAL_WIDTH, WINDOW_INITIAL_HEIGHT);
 }
 
 void PLUGIN_EDITOR_T::parentHierarchyChanged() { holder.configure_host_window (*this); }

@@ -5,10 +5,11 @@
 
 namespace sonvella
 {
-PLUGIN_PROCESSOR_T::PLUGIN_PROCESSOR_T()
+PLUGIN_PROCESSOR_T::PLUGIN_PROCESSOR_T (BACKEND_LINK_T backend_link)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      context (std::move (backend_link))
 {
     if (wrapperType == wrapperType_Standalone)
         run_standalone_startup (context);

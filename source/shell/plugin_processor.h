@@ -2,7 +2,7 @@
 // forwards every processor operation to it. Audio passes through; MIDI is accepted unchanged.
 #pragma once
 
-#include "shell/app_context.h"
+#include "flow/app_context.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +11,8 @@ namespace sonvella
 class PLUGIN_PROCESSOR_T final : public juce::AudioProcessor
 {
 public:
-    PLUGIN_PROCESSOR_T();
+    // The context reaches the backend through `backend_link`: API_BASE_URL in the program.
+    explicit PLUGIN_PROCESSOR_T (BACKEND_LINK_T backend_link = {});
     ~PLUGIN_PROCESSOR_T() override;
 
     const juce::String getName() const override;

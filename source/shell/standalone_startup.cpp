@@ -1,14 +1,15 @@
 #include "shell/standalone_startup.h"
 
+#include "base/app_colours.h"
+#include "base/file_log.h"
+#include "base/process_instances.h"
 #include "flow/google_signin.h"
 #include "platform/main_menu_bar.h"
 #include "platform/updater_win.h"
 #include "platform/url_scheme_interface.h"
-#include "shell/app_colours.h"
-#include "shell/file_log.h"
-#include "shell/process_instances.h"
+#include "shell/window_size.h"
 
-#include "shell/standalone_holder.h"
+#include "platform/standalone_holder.h"
 
 namespace sonvella
 {

@@ -8,15 +8,6 @@ namespace sonvella
 {
 class APP_CONTEXT_T;
 
-// Window constants of the stand-alone program.
-inline constexpr int WINDOW_MIN_WIDTH = 640;
-inline constexpr int WINDOW_MIN_HEIGHT = 480;
-inline constexpr int WINDOW_MAX_WIDTH = 4096;
-inline constexpr int WINDOW_MAX_HEIGHT = 3072;
-inline constexpr int WINDOW_INITIAL_WIDTH = 1280;
-inline constexpr int WINDOW_INITIAL_HEIGHT = 720;
-inline constexpr int MENU_BAR_HEIGHT = 24;
-
 // The start-up sequence, run at the end of each stand-alone processor's construction: the log, the
 // updater, the menu bar model and the URL-scheme handler (each made once per process), then the
 // handler's start, which may hand a link from the command line to the context at once.

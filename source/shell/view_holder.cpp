@@ -1,6 +1,6 @@
 #include "shell/view_holder.h"
 
-#include "shell/app_colours.h"
+#include "base/app_colours.h"
 #include "shell/standalone_startup.h"
 #include "view/mvp_view_component.h"
 

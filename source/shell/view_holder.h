@@ -11,14 +11,6 @@ namespace sonvella
 class APP_CONTEXT_T;
 class MVP_VIEW_COMPONENT_T;
 
-inline constexpr int EDITOR_INITIAL_WIDTH = 1280;
-inline constexpr int EDITOR_INITIAL_HEIGHT = 720;
-inline constexpr int EDITOR_MIN_WIDTH = 640;
-inline constexpr int EDITOR_MIN_HEIGHT = 480;
-inline constexpr int EDITOR_MAX_WIDTH = 4096;
-inline constexpr int EDITOR_MAX_HEIGHT = 3072;
-inline constexpr double EDITOR_ASPECT_RATIO = 16.0 / 9.0;
-
 class VIEW_HOLDER_T
 {
 public:

@@ -2,7 +2,7 @@
 // number-box wheel step and the drop-down's menu and wheel step.
 #include "view/control_kinds.h"
 
-#include "shell/file_log.h"
+#include "base/file_log.h"
 #include "view/control_values.h"
 #include "view/figma_node_renderer.h"
 

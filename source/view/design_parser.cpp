@@ -1,6 +1,6 @@
 #include "view/design_parser.h"
 
-#include "shell/file_log.h"
+#include "base/file_log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // never recurses deeper than that either, whatever value it is given.
 #pragma once
 
-#include "shell/json_nesting.h"
+#include "base/json_nesting.h"
 #include "view/figma_node.h"
 
 #include <juce_core/juce_core.h>

@@ -2,7 +2,7 @@
 // step does for each control kind lives in control_kinds.cpp, the editors in control_editors.cpp.
 #include "view/figma_node_renderer.h"
 
-#include "shell/file_log.h"
+#include "base/file_log.h"
 #include "view/control_kinds.h"
 
 #include <cmath>

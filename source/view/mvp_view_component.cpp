@@ -2,14 +2,15 @@
 
 #include "backend/auth_api.h"
 #include "backend/auth_session.h"
-#include "backend/reply_guard.h"
+#include "base/app_colours.h"
+#include "base/file_log.h"
+#include "base/json_nesting.h"
+#include "base/named_resource.h"
+#include "base/while_alive.h"
+#include "flow/app_context.h"
+#include "flow/sign_in.h"
 #include "flow/view_state.h"
 #include "flow/view_state_machine.h"
-#include "shell/app_colours.h"
-#include "shell/app_context.h"
-#include "shell/file_log.h"
-#include "shell/json_nesting.h"
-#include "shell/named_resource.h"
 #include "view/design_parser.h"
 #include "view/figma_node_renderer.h"
 
@@ -215,14 +216,7 @@ void MVP_VIEW_COMPONENT_T::resume_session()
 
     if (session_is_valid (session))
     {
-        {
-            const juce::ScopedLock hold (context->lock);
-            context->user_email = session.user_email;
-            context->user_role = session.user_role;
-        }
-
-        context->signed_in = true;
-        context->current_state = MAIN_VIEW;
+        complete_sign_in (*context, session.user_email, session.user_role);
         active_state = MAIN_VIEW;
         observed_state = MAIN_VIEW;
         update_visibility();
@@ -231,7 +225,7 @@ void MVP_VIEW_COMPONENT_T::resume_session()
         // A refused token only clears the stored file: this run stays signed in. A result that
         // arrives after the context is gone is dropped.
         if (session.access_token.isNotEmpty())
-            verify_token (session.access_token, while_alive (*context, [] (APP_CONTEXT_T&, const AUTH_RESULT_T& result)
+            context->backend.api.verify_token (session.access_token, while_alive (*context, [] (APP_CONTEXT_T&, const AUTH_RESULT_T& result)
             {
                 if (result.ok)
                     return;

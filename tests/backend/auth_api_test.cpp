@@ -3,8 +3,8 @@
 // replies that arrive after the context they were meant for is gone.
 #include "backend/auth_api.h"
 
-#include "backend/reply_guard.h"
-#include "shell/app_context.h"
+#include "base/while_alive.h"
+#include "flow/app_context.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
 #include "support/message_loop.h"

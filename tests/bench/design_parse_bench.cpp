@@ -4,8 +4,8 @@
 //
 //   build/SonvellaBenchmarks --benchmark_filter=Design --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
-#include "shell/json_nesting.h"
-#include "shell/named_resource.h"
+#include "base/json_nesting.h"
+#include "base/named_resource.h"
 #include "view/design_parser.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 //
 //   build/SonvellaBenchmarks --benchmark_filter=renderer --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
-#include "shell/app_context.h"
-#include "shell/named_resource.h"
+#include "base/named_resource.h"
+#include "flow/app_context.h"
 #include "view/design_parser.h"
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"

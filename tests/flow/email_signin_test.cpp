@@ -125,7 +125,9 @@ TEST_F (EMAIL_SIGNIN, NotInvitedAnswersShowTheNotInvitedScreen)
 
 TEST_F (EMAIL_SIGNIN, UnreachableBackendLeavesTheCodeScreenWithoutAChallenge)
 {
-    set_auth_api_base_url ("http://127.0.0.1:" + juce::String (test::LOOPBACK_SERVER_T::closed_port()));
+    APP_CONTEXT_T unreachable { BACKEND_LINK_T { AUTH_API_T { "http://127.0.0.1:" + juce::String (test::LOOPBACK_SERVER_T::closed_port()) } } };
+    unreachable.current_state = ONBOARDING_SIGN_IN_EMAIL;
+    active = &unreachable;
 
     type ("email", "ada@example.com");
     press ("send_code_button_click");
@@ -139,8 +141,9 @@ TEST_F (EMAIL_SIGNIN, UnreachableBackendLeavesTheCodeScreenWithoutAChallenge)
     EXPECT_EQ (state(), ONBOARDING_SIGN_IN_EMAIL);
 
     // Another failure (a server error) also keeps the view where it is.
-    set_auth_api_base_url (server.base_url());
+    active = &context;
     answer_with ([] (const auto&) { return json_reply (500, "{\"error\":\"overloaded\"}"); });
+    type ("email", "ada@example.com");
     context.current_state = ONBOARDING_SIGN_IN_CODE;
     press ("send_code_button_click");
     ASSERT_TRUE (wait_for_line ("[auth] request_code failed: overloaded (http 500)"));
@@ -248,7 +251,7 @@ TEST_F (EMAIL_SIGNIN, ResendFailuresAndAMissingAddress)
 TEST_F (EMAIL_SIGNIN, RepliesForAContextThatIsGoneAreDropped)
 {
     answer_as_backend();
-    auto doomed = std::make_unique<APP_CONTEXT_T>();
+    auto doomed = std::make_unique<APP_CONTEXT_T> (server_link());
     doomed->current_state = ONBOARDING_SIGN_IN_EMAIL;
     {
         const juce::ScopedLock hold (doomed->lock);

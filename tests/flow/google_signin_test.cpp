@@ -1,9 +1,9 @@
 #include "flow/google_signin.h"
 
-#include "flow/deep_link.h"
+#include "base/app_constants.h"
+#include "base/deep_link.h"
 #include "flow/google_signin_states.h"
 #include "flow/signin_fixture.h"
-#include "shell/app_constants.h"
 #include "support/fake_browser.h"
 
 #include <algorithm>
@@ -19,7 +19,6 @@ protected:
     void SetUp() override
     {
         SIGNIN_FIXTURE_T::SetUp();
-        set_google_poll_delay_ms_for_tests (5);
         context.current_state = ONBOARDING_SIGN_IN_EMAIL;
     }
 
@@ -207,7 +206,6 @@ TEST_F (GOOGLE_SIGNIN, AnAddressThatIsNotHttpsIsNeverOpened)
 
 TEST_F (GOOGLE_SIGNIN, GivesUpAfterTwoHundredPendingPolls)
 {
-    set_google_poll_delay_ms_for_tests (1);
     answer_as_backend (1000, SIGNED_IN);
 
     press ("google_signin_button_click");
@@ -247,7 +245,7 @@ TEST_F (GOOGLE_SIGNIN, OneFailedPollEndsTheSignIn)
 TEST_F (GOOGLE_SIGNIN, PollsForAContextThatIsGoneStopAndFreeTheButton)
 {
     answer_as_backend (1000, SIGNED_IN);
-    auto doomed = std::make_unique<APP_CONTEXT_T>();
+    auto doomed = std::make_unique<APP_CONTEXT_T> (server_link());
 
     dispatch_trigger ("google_signin_button_click", doomed.get());
     ASSERT_TRUE (test::run_until ([this] { return polls.load() >= 2; }));

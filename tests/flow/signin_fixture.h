@@ -1,13 +1,13 @@
 // A sign-in flow against a real HTTP server on 127.0.0.1: a fresh context and HOME, the log
-// captured, and the program's backend calls aimed at the server. Each test sets `reply` to
-// answer the requests it expects before it presses anything.
+// captured, and the context's backend calls aimed at the server (polls 5 ms apart). Each test
+// sets `reply` to answer the requests it expects before it presses anything.
 #pragma once
 
 #include "backend/auth_api.h"
 #include "backend/auth_session.h"
+#include "flow/app_context.h"
 #include "flow/view_state.h"
 #include "flow/view_state_machine.h"
-#include "shell/app_context.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
 #include "support/message_loop.h"
@@ -22,8 +22,6 @@ namespace sonvella::test
 class SIGNIN_FIXTURE_T : public ::testing::Test
 {
 protected:
-    void SetUp() override { set_auth_api_base_url (server.base_url()); }
-
     // Sets how the server answers from now on.
     void answer_with (LOOPBACK_SERVER_T::HANDLER_T handler)
     {
@@ -34,13 +32,13 @@ protected:
     // What a text input of the view would file.
     void type (const char* control_name, const juce::String& text)
     {
-        const juce::ScopedLock hold (context.lock);
-        context.text_inputs[control_name] = text;
+        const juce::ScopedLock hold (active->lock);
+        active->text_inputs[control_name] = text;
     }
 
-    void press (const char* trigger) { dispatch_trigger (trigger, &context); }
+    void press (const char* trigger) { dispatch_trigger (trigger, active); }
 
-    int32_t state() const { return context.current_state.load(); }
+    int32_t state() const { return active->current_state.load(); }
 
     bool wait_for_line (const juce::String& prefix, int count = 1)
     {
@@ -59,7 +57,6 @@ protected:
 
     TEMP_HOME_T home;
     LOG_CAPTURE_T log;
-    APP_CONTEXT_T context;
 
 private:
     std::mutex reply_lock;
@@ -71,5 +68,12 @@ protected:
         const std::lock_guard<std::mutex> hold (reply_lock);
         return reply (request);
     } };
+
+    // The way to the server, for the fixture's context and any other a test makes.
+    BACKEND_LINK_T server_link() const { return BACKEND_LINK_T { AUTH_API_T { server.base_url() }, 5 }; }
+
+    APP_CONTEXT_T context { server_link() };
+    // The context that type, press and state work on: `context` unless a test points it elsewhere.
+    APP_CONTEXT_T* active = &context;
 };
 } // namespace sonvella::test

@@ -1,12 +1,12 @@
+#include "flow/app_context.h"
 #include "flow/email_signin.h"
 #include "flow/google_signin.h"
-#include "flow/website_links.h"
 #include "flow/transition_table.h"
 #include "flow/view_sm_actions.h"
 #include "flow/view_state.h"
 #include "flow/view_state_machine.h"
 #include "flow/view_trigger.h"
-#include "shell/app_context.h"
+#include "flow/website_links.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

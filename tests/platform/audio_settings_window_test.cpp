@@ -1,8 +1,8 @@
 #include "platform/audio_settings_window.h"
 
-#include "shell/standalone_holder.h"
-#include "support/temp_home.h"
+#include "platform/standalone_holder.h"
 #include "support/message_loop.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "base/app_constants.h"
 #include "platform/audio_settings_window.h"
 #include "platform/help_actions.h"
 #include "platform/main_menu_bar.h"
 #include "platform/updater_instance.h"
-#include "shell/app_constants.h"
 
 #include "support/message_loop.h"
 #include "support/test_application.h"

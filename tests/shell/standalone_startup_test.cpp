@@ -1,14 +1,14 @@
 #include "shell/standalone_startup.h"
 
 #include "backend/auth_api.h"
+#include "base/file_log.h"
+#include "base/process_instances.h"
+#include "flow/app_context.h"
 #include "flow/google_signin_states.h"
 #include "platform/main_menu_bar.h"
 #include "platform/updater_interface.h"
 #include "platform/url_scheme_interface.h"
-#include "shell/app_context.h"
-#include "shell/file_log.h"
 #include "shell/plugin_processor.h"
-#include "shell/process_instances.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
 #include "support/message_loop.h"
@@ -20,10 +20,10 @@ namespace sonvella
 {
 namespace
 {
-std::unique_ptr<PLUGIN_PROCESSOR_T> make_standalone_processor()
+std::unique_ptr<PLUGIN_PROCESSOR_T> make_standalone_processor (BACKEND_LINK_T backend_link = {})
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    auto processor = std::make_unique<PLUGIN_PROCESSOR_T>();
+    auto processor = std::make_unique<PLUGIN_PROCESSOR_T> (std::move (backend_link));
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     return processor;
 }
@@ -96,7 +96,6 @@ TEST (STANDALONE_STARTUP, EveryProcessorHandsTheStartupLinkToItsOwnContext)
     {
         return test::REPLY_T { 200, "application/json", R"({"token": "t", "role": "artist", "email": "ada@example.com"})" };
     });
-    set_auth_api_base_url (server.base_url());
 
     auto* handler = new LINK_ON_COMMAND_LINE_T();
     url_scheme_handler_instance().reset (handler);
@@ -105,7 +104,7 @@ TEST (STANDALONE_STARTUP, EveryProcessorHandsTheStartupLinkToItsOwnContext)
     {
         // The link finishes a sign-in this program started.
         remember_google_signin_state ("s1");
-        auto processor = make_standalone_processor();
+        auto processor = make_standalone_processor (BACKEND_LINK_T { AUTH_API_T { server.base_url() } });
         EXPECT_EQ (handler->starts, round);
         ASSERT_TRUE (server.wait_for_requests ((size_t) round));
 

@@ -1,7 +1,7 @@
 // The embedded design document, read the way the main view reads it: the
 // whole text parsed once, the MAIN_VIEW root and each member of "additional_states" written back
 // with juce::JSON::toString (multi-line, 15 decimal places) and handed to parse_figma_json.
-#include "shell/named_resource.h"
+#include "base/named_resource.h"
 #include "view/design_parser.h"
 
 #include "support/log_capture.h"

@@ -1,5 +1,5 @@
+#include "flow/app_context.h"
 #include "flow/view_state.h"
-#include "shell/app_context.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"

@@ -3,10 +3,10 @@
 // delivered the way the framework routes it (to the component that takes clicks at a point).
 #pragma once
 
-#include "shell/named_resource.h"
+#include "base/named_resource.h"
+#include "support/message_loop.h"
 #include "view/design_parser.h"
 #include "view/figma_node_renderer.h"
-#include "support/message_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 // HTTP server on 127.0.0.1.
 #include "backend/auth_api.h"
 #include "backend/auth_session.h"
+#include "flow/app_context.h"
 #include "flow/view_state.h"
-#include "shell/app_context.h"
 #include "support/log_capture.h"
+#include "support/loopback_server.h"
 #include "support/message_loop.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
@@ -68,7 +69,7 @@ public:
         if (! (bound = port > 0))
             return;
 
-        set_auth_api_base_url ("http://127.0.0.1:" + juce::String (port));
+        base_url = "http://127.0.0.1:" + juce::String (port);
         thread = std::thread ([this] { server.listen_after_bind(); });
 
         while (! server.is_running())
@@ -107,9 +108,13 @@ public:
         return targets;
     }
 
+    // A context's way to this server.
+    BACKEND_LINK_T link() const { return BACKEND_LINK_T { AUTH_API_T { base_url } }; }
+
     bool bound = false;
 
 private:
+    juce::String base_url;
     const int status;
     bool holding;
     httplib::Server server;
@@ -186,7 +191,7 @@ TEST_F (SESSION_RESUME, WithoutAUsableSessionTheViewOpensOnTheWelcomeScreenAndSe
     {
         store (c.file.isEmpty() ? nullptr : c.file.toRawUTF8());
         test::LOG_CAPTURE_T log;
-        APP_CONTEXT_T context;
+        APP_CONTEXT_T context { server.link() };
         MVP_VIEW_COMPONENT_T view (&context);
 
         EXPECT_EQ (context.current_state.load(), ONBOARDING_WELCOME) << c.what;
@@ -218,7 +223,7 @@ TEST_F (SESSION_RESUME, AValidSessionOpensSignedInAndAnAcceptedTokenKeepsIt)
         store (("{\"access_token\":\"tok+/ 1\",\"user_email\":\"ann@example.com\",\"user_role\":\"beta\","
                 "\"expires_at_iso\":\"" + c.expiry + "\"}").toRawUTF8());
         test::LOG_CAPTURE_T log;
-        APP_CONTEXT_T context;
+        APP_CONTEXT_T context { server.link() };
         MVP_VIEW_COMPONENT_T view (&context);
 
         expect_signed_in_view (context, view);
@@ -243,16 +248,18 @@ TEST_F (SESSION_RESUME, ARefusedTokenClearsTheStoredSessionButKeepsTheSignedInVi
     for (const auto& c : { CASE_T { "401", 401 }, CASE_T { "500", 500 }, CASE_T { "unreachable", 0 } })
     {
         std::unique_ptr<TOKEN_CHECK_SERVER_T> server;
+        auto link = BACKEND_LINK_T { AUTH_API_T { "http://127.0.0.1:" + juce::String (test::LOOPBACK_SERVER_T::closed_port()) } };
 
         if (c.status != 0)
         {
             server = std::make_unique<TOKEN_CHECK_SERVER_T> (c.status);
             ASSERT_TRUE (server->bound);
+            link = server->link();
         }
 
         store_valid_session();
         test::LOG_CAPTURE_T log;
-        APP_CONTEXT_T context;
+        APP_CONTEXT_T context { link };
         MVP_VIEW_COMPONENT_T view (&context);
         expect_signed_in_view (context, view);
 
@@ -267,7 +274,7 @@ TEST_F (SESSION_RESUME, ARefusedTokenClearsTheStoredSessionButKeepsTheSignedInVi
 
         // The next start finds no session.
         load_session (auth_session());
-        APP_CONTEXT_T next_context;
+        APP_CONTEXT_T next_context { link };
         MVP_VIEW_COMPONENT_T next_view (&next_context);
         EXPECT_EQ (next_context.current_state.load(), ONBOARDING_WELCOME) << c.what;
     }
@@ -281,7 +288,7 @@ TEST_F (SESSION_RESUME, AnAnswerArrivingAfterTheContextIsGoneIsDropped)
     test::LOG_CAPTURE_T log;
 
     {
-        auto context = std::make_unique<APP_CONTEXT_T>();
+        auto context = std::make_unique<APP_CONTEXT_T> (server.link());
         auto view = std::make_unique<MVP_VIEW_COMPONENT_T> (context.get());
         ASSERT_TRUE (server.wait_for_request());
         view.reset();

@@ -1,0 +1,22 @@
+# Benchmarks print figures, never pass or fail; they are built beside the tests and run by hand
+# (README, "Benchmarks").
+find_package(benchmark QUIET)
+file(GLOB sonvella_bench_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/bench/*.cpp")
+
+# The yardstick of the idle-cost benchmark: an empty stand-alone plug-in with the program's flags.
+juce_add_plugin(EmptyPlugin
+    PRODUCT_NAME "EmptyPlugin"
+    FORMATS Standalone
+    PLUGIN_MANUFACTURER_CODE Snvl
+    PLUGIN_CODE Emp1
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    NEEDS_CURL TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+target_sources(EmptyPlugin PRIVATE "${CMAKE_SOURCE_DIR}/tests/bench/empty_plugin/empty_plugin.cpp")
+target_link_libraries(EmptyPlugin PRIVATE juce::juce_audio_utils SonvellaJuceOptions)
+if(benchmark_FOUND AND sonvella_bench_sources)
+    add_executable(SonvellaBenchmarks ${sonvella_bench_sources})
+    sonvella_use_juce_headers(SonvellaBenchmarks)
+    target_link_libraries(SonvellaBenchmarks PRIVATE benchmark::benchmark)
+endif()

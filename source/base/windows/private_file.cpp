@@ -1,0 +1,13 @@
+// Windows: the replacement through a hidden temporary file beside the target; the folder's
+// access rules (the user's own profile) keep the file private.
+#include "base/private_file.h"
+
+namespace sonvella
+{
+bool replace_private_file (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    return temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize())
+        && temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace sonvella

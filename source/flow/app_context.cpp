@@ -1,0 +1,30 @@
+#include "flow/app_context.h"
+
+#include "base/app_colours.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace sonvella
+{
+APP_CONTEXT_T::APP_CONTEXT_T (BACKEND_LINK_T backend_link)
+    : backend (std::move (backend_link))
+{
+    text_inputs.max_load_factor (1.0f);
+    text_inputs.rehash (8);
+
+    // The stand-alone window is built after the processor; this gives it the dark background.
+    juce::LookAndFeel::getDefaultLookAndFeel().setColour (juce::ResizableWindow::backgroundColourId,
+                                                          APP_BACKGROUND_COLOUR);
+}
+
+void APP_CONTEXT_T::process_block (juce::AudioBuffer<float>& buffer,
+                                   juce::MidiBuffer&,
+                                   int num_input_channels,
+                                   int num_output_channels) noexcept
+{
+    const auto last_channel = juce::jmin (num_output_channels, buffer.getNumChannels());
+
+    for (auto channel = juce::jmax (0, num_input_channels); channel < last_channel; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+} // namespace sonvella

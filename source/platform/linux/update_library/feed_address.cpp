@@ -1,0 +1,23 @@
+#include "platform/linux/update_library/feed_address.h"
+
+namespace sonvella
+{
+juce::String feed_address_refusal (const juce::String& address)
+{
+    const auto parts = split_web_address (address);
+
+    if (! parts.has_value())
+        return "not an http or https address: " + address.quoted();
+
+    if (parts->scheme == "http" && ! is_loopback_host (parts->host))
+        return "plain http is only allowed to this machine, not to " + parts->host;
+
+    return {};
+}
+
+bool is_https_address (const juce::String& address)
+{
+    const auto parts = split_web_address (address);
+    return parts.has_value() && parts->scheme == "https";
+}
+} // namespace sonvella

@@ -1,0 +1,285 @@
+#include "platform/linux/url_scheme_handler_linux.h"
+
+#include "base/file_log.h"
+#include "platform/startup_url.h"
+
+#include <cstdlib>
+
+namespace sonvella
+{
+namespace
+{
+constexpr const char* SCHEME_MIME_TYPE = "x-scheme-handler/sonvella";
+constexpr const char* DEFAULT_APPLICATIONS_HEADER = "[Default Applications]";
+
+// The folder an XDG base-directory variable names, or fallback under the home folder when the
+// variable is unset, empty or relative (the base-directory rules ignore relative paths).
+juce::File xdg_folder (const char* variable, const char* fallback)
+{
+    const auto* value = std::getenv (variable);
+
+    if (value != nullptr && value[0] == '/')
+        return juce::File (juce::String::fromUTF8 (value));
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallback);
+}
+
+// The path as one double-quoted argument of an Exec key: inside the quotes '"', '`', '$' and '\'
+// take a backslash, and '%' is doubled so it is not read as a field code. The result is then
+// escaped as a desktop-entry string value, which doubles every backslash again.
+juce::String quoted_exec_argument (const juce::String& path)
+{
+    juce::String quoted ("\"");
+
+    for (auto c : path)
+    {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted << '\\';
+        else if (c == '%')
+            quoted << '%';
+
+        quoted << juce::String::charToString (c);
+    }
+
+    quoted << '"';
+
+    juce::String escaped;
+
+    for (auto c : quoted)
+    {
+        if (c == '\\')
+            escaped << "\\\\";
+        else if (c == '\n')
+            escaped << "\\n";
+        else if (c == '\t')
+            escaped << "\\t";
+        else if (c == '\r')
+            escaped << "\\r";
+        else
+            escaped << juce::String::charToString (c);
+    }
+
+    return escaped;
+}
+
+// The line without the carriage return of a "\r\n" ending.
+juce::String without_return (const juce::String& line)
+{
+    return line.endsWithChar ('\r') ? line.dropLastCharacters (1) : line;
+}
+
+bool is_group_header (const juce::String& line)
+{
+    return line.trimStart().startsWithChar ('[');
+}
+
+bool is_scheme_handler_line (const juce::String& line)
+{
+    const auto equals = line.indexOfChar ('=');
+    return equals > 0 && line.substring (0, equals).trim() == SCHEME_MIME_TYPE;
+}
+
+// The whole of an existing file in text; an absent file reads as empty. False when the file is
+// there but cannot be read, so that it is never replaced by a text that lost its contents.
+bool read_existing_text (const juce::File& file, juce::String& text)
+{
+    text = {};
+
+    if (! file.exists())
+        return true;
+
+    if (file.isDirectory())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    text = in.readEntireStreamAsString();
+    return true;
+}
+
+// Writes text as UTF-8 to a new file beside target and renames it over target, so that readers
+// see either the old file or the whole new one. Makes target's folder when it is missing.
+bool replace_file_atomically (const juce::File& target, const juce::String& text)
+{
+    if (target.isDirectory() || target.getParentDirectory().createDirectory().failed())
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (out.failedToOpen() || ! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool write_desktop_entry (const juce::File& file, const juce::File& executable)
+{
+    return replace_file_atomically (file, make_url_handler_desktop_entry (executable.getFullPathName()));
+}
+
+bool write_mimeapps_list (const juce::File& file)
+{
+    // A linked list (as dotfile managers make) is updated where it lives, the link kept.
+    const auto target = file.getLinkedTarget();
+    juce::String text;
+
+    return read_existing_text (target, text) && replace_file_atomically (target, with_default_url_handler (text));
+}
+} // namespace
+
+URL_SCHEME_HANDLER_LINUX_T::URL_SCHEME_HANDLER_LINUX_T (juce::String command_line_, juce::File executable_)
+    : command_line (std::move (command_line_)),
+      executable (std::move (executable_))
+{
+}
+
+void URL_SCHEME_HANDLER_LINUX_T::start (std::function<void (const juce::String&)> on_url)
+{
+    juce::File failed_file;
+
+    if (! register_url_scheme (failed_file))
+    {
+        // The line every platform writes for a failed registration, then where it failed here.
+        log_line ("[url_scheme] failed to register sonvella:// in HKCU");
+        log_line ("[url_scheme] could not write " + failed_file.getFullPathName());
+    }
+
+    deliver_startup_url (command_line, on_url);
+}
+
+bool URL_SCHEME_HANDLER_LINUX_T::register_url_scheme (juce::File& failed_file) const
+{
+    const auto desktop_file = get_url_handler_desktop_file();
+    const auto mimeapps_file = get_mimeapps_list_file();
+
+    // The default-handler line is written even when the entry could not be: an entry from an
+    // earlier start may still be in place.
+    const auto entry_written = write_desktop_entry (desktop_file, executable);
+    const auto list_written = write_mimeapps_list (mimeapps_file);
+
+    if (! entry_written)
+        failed_file = desktop_file;
+    else if (! list_written)
+        failed_file = mimeapps_file;
+
+    return entry_written && list_written;
+}
+
+juce::String command_line_from_arguments (const juce::StringArray& arguments)
+{
+    juce::StringArray quoted;
+
+    for (const auto& argument : arguments)
+        quoted.add ("\"" + argument + "\"");
+
+    return quoted.joinIntoString (" ");
+}
+
+juce::String read_process_command_line()
+{
+    juce::FileInputStream in (juce::File ("/proc/self/cmdline"));
+
+    if (! in.openedOk())
+        return {};
+
+    // The file's size reads as 0, so it is read to its end rather than by its length.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes);
+
+    // Every argument ends with a null byte.
+    juce::StringArray arguments;
+    const auto* data = static_cast<const char*> (bytes.getData());
+    size_t start = 0;
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+    {
+        if (data[i] == 0)
+        {
+            arguments.add (juce::String::fromUTF8 (data + start, (int) (i - start)));
+            start = i + 1;
+        }
+    }
+
+    return command_line_from_arguments (arguments);
+}
+
+juce::File get_url_handler_desktop_file()
+{
+    return xdg_folder ("XDG_DATA_HOME", ".local/share").getChildFile ("applications").getChildFile (URL_HANDLER_DESKTOP_FILE_NAME);
+}
+
+juce::File get_mimeapps_list_file()
+{
+    return xdg_folder ("XDG_CONFIG_HOME", ".config").getChildFile ("mimeapps.list");
+}
+
+juce::String make_url_handler_desktop_entry (const juce::String& executable_path)
+{
+    return juce::String ("[Desktop Entry]\n")
+         + "Type=Application\n"
+         + "Name=Sonvella\n"
+         + "NoDisplay=true\n"
+         + "Exec=" + quoted_exec_argument (executable_path) + " %u\n"
+         + "MimeType=" + SCHEME_MIME_TYPE + ";\n"
+         + "Terminal=false\n";
+}
+
+juce::String with_default_url_handler (const juce::String& mimeapps_text)
+{
+    const auto handler_line = juce::String (SCHEME_MIME_TYPE) + "=" + URL_HANDLER_DESKTOP_FILE_NAME;
+
+    // Split at "\n" alone, so lines keep a "\r" of their own and the text joins back as it was.
+    juce::StringArray lines;
+    lines.addTokens (mimeapps_text, "\n", {});
+
+    int first_header = -1;
+    bool replaced = false;
+    bool in_group = false;
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto line = without_return (lines[i]);
+
+        if (is_group_header (line))
+        {
+            in_group = line.trim() == DEFAULT_APPLICATIONS_HEADER;
+
+            if (in_group && first_header < 0)
+                first_header = i;
+        }
+        else if (in_group && is_scheme_handler_line (line))
+        {
+            lines.set (i, handler_line + (lines[i].endsWithChar ('\r') ? "\r" : ""));
+            replaced = true;
+        }
+    }
+
+    if (replaced)
+        return lines.joinIntoString ("\n");
+
+    if (first_header >= 0)
+    {
+        lines.insert (first_header + 1, handler_line + (lines[first_header].endsWithChar ('\r') ? "\r" : ""));
+        return lines.joinIntoString ("\n");
+    }
+
+    auto text = mimeapps_text;
+
+    if (text.isNotEmpty())
+        text << (text.endsWithChar ('\n') ? "\n" : "\n\n");
+
+    return text + DEFAULT_APPLICATIONS_HEADER + "\n" + handler_line + "\n";
+}
+} // namespace sonvella
