@@ -9,7 +9,8 @@ endif()
 find_package(GTest REQUIRED)
 
 file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
-list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/bench/")
+# Benchmarks have their own program; the Windows program run under Wine is built by its own test.
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|platform/windows/under_wine)/")
 sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})
@@ -64,3 +65,12 @@ add_test(NAME layers.program_sources
     COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/source"
             "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
             -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake")
+
+# The Windows registry writer, built with MinGW and run under Wine: JUCE refuses MinGW, but this
+# layer needs no JUCE, so its Win32 calls are exercised for real on this machine.
+add_test(NAME platform.url_scheme_registry_under_wine
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/url_scheme_registry_wine"
+            -P "${CMAKE_SOURCE_DIR}/tests/platform/windows/under_wine/run_under_wine.cmake")
+set_tests_properties(platform.url_scheme_registry_under_wine PROPERTIES
+    SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 300)

@@ -22,6 +22,8 @@ packages=(
     # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
     libcpp-httplib-dev libssl-dev
     xvfb xauth xdotool imagemagick x11-utils
+    # the Windows registry writer, cross-built and run under Wine
+    g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
