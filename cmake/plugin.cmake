@@ -68,7 +68,8 @@ target_compile_definitions(SonvellaJuceOptions INTERFACE
     JUCE_VST3_CAN_REPLACE_VST2=0)
 target_link_libraries(SonvellaJuceOptions INTERFACE
     juce::juce_recommended_config_flags
-    juce::juce_recommended_warning_flags)
+    juce::juce_recommended_warning_flags
+    SonvellaSanitizers)
 
 # The compiled-in addresses and version live in a generated header, so changing one
 # recompiles only the files that read it.
