@@ -15,6 +15,8 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev
+    # readers of outside input: strict JSON, strict UTF-8, the appcast's XML
+    nlohmann-json3-dev libutfcpp-dev libexpat1-dev
     # the typeface of the design
     fonts-inter
     # tests and benchmarks
