@@ -16,6 +16,8 @@ namespace
 // integer part of every number in an int64 before it looks at a fraction or exponent.
 constexpr std::string_view LARGEST_INT64_DIGITS = "9223372036854775807";
 
+constexpr const char* NUMBER_OUT_OF_RANGE = "a number out of range";
+
 // juce::JSON's reader gathers an exponent in an int: nine digits (after leading zeros) always fit.
 constexpr size_t MAX_EXPONENT_DIGITS = 9;
 
@@ -63,17 +65,17 @@ public:
     bool number_integer (json::number_integer_t value)
     {
         // Its magnitude, which the reader gathers first, does not fit.
-        return value != std::numeric_limits<json::number_integer_t>::min() || refuse ("a number out of range");
+        return value != std::numeric_limits<json::number_integer_t>::min() || refuse (NUMBER_OUT_OF_RANGE);
     }
 
     bool number_unsigned (json::number_unsigned_t value)
     {
-        return value <= (json::number_unsigned_t) std::numeric_limits<std::int64_t>::max() || refuse ("a number out of range");
+        return value <= (json::number_unsigned_t) std::numeric_limits<std::int64_t>::max() || refuse (NUMBER_OUT_OF_RANGE);
     }
 
     bool number_float (json::number_float_t, const json::string_t& token)
     {
-        return is_readable_number (token) || refuse ("a number out of range");
+        return is_readable_number (token) || refuse (NUMBER_OUT_OF_RANGE);
     }
 
     // The reader ends a string at U+0000 (the text's terminator), so no string may hold one.
@@ -89,6 +91,10 @@ public:
 
     bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception& error)
     {
+        // A number too large for a double (out_of_range.406) is one of the numbers refused above.
+        if (error.id == 406)
+            return refuse (NUMBER_OUT_OF_RANGE);
+
         // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ...;
         // last read: '...'" without its id and without the excerpt of the text (which may end
         // inside a character).
