@@ -603,6 +603,73 @@ TEST_F (UPDATE_LIBRARY, OneCheckAtATimeAndCleanupStopsIt)
     EXPECT_TRUE (update_windows().empty());
 }
 
+// A feed that never ends: the server sends a little of it at a time for as long as the client reads.
+class TRICKLE_SERVER_T final : private juce::Thread
+{
+public:
+    TRICKLE_SERVER_T() : juce::Thread ("trickled feed")
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~TRICKLE_SERVER_T() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (10000);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string (listener.getBoundPort()) + "/appcast.xml"; }
+
+    std::atomic<int> pieces_sent { 0 };
+
+private:
+    void run() override
+    {
+        const std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+        if (client == nullptr)
+            return;
+
+        char head[4096];
+        client->read (head, sizeof (head), false);
+
+        const std::string start = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nConnection: close\r\n\r\n<rss><channel>";
+
+        if (client->write (start.data(), (int) start.size()) < 0)
+            return;
+
+        const std::string piece = "<!-- more to come -->";
+
+        while (! threadShouldExit() && client->write (piece.data(), (int) piece.size()) == (int) piece.size())
+        {
+            ++pieces_sent;
+            wait (50);
+        }
+    }
+
+    juce::StreamingSocket listener;
+};
+
+TEST_F (UPDATE_LIBRARY, CleanupStopsACheckInTheMiddleOfADownload)
+{
+    TRICKLE_SERVER_T server;
+    start_library (server.url());
+    win_sparkle_check_update_with_ui();
+    ASSERT_TRUE (test::run_until ([&server] { return server.pieces_sent.load() >= 3; }));
+    EXPECT_TRUE (update_library_state().checking);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    win_sparkle_cleanup();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+
+    const auto state = update_library_state();
+    EXPECT_FALSE (state.checking);
+    EXPECT_EQ (state.finished_checks, 0);
+    EXPECT_EQ (callback_counts(), (CALLBACK_COUNTS_T { 0, 0, 0 }));
+}
+
 TEST_F (UPDATE_LIBRARY, KeepsOnlyAPemPublicKey)
 {
     const auto key = embedded_key();
