@@ -4,6 +4,7 @@
 #include "view/control_kinds.h"
 #include "view/figma_node_renderer.h"
 #include "view/focus_ring.h"
+#include "view/node_accessibility.h"
 #include "view/reading_order_traverser.h"
 #include "view/tree_focus.h"
 
@@ -21,10 +22,15 @@ bool wants_keyboard_focus (const juce::Component& component)
     return component.getWantsKeyboardFocus();
 }
 
-// Screen readers see the renderers and the text editors of text inputs and number boxes.
-bool is_node_or_editor (const juce::Component& component)
+// What screen readers see: the nodes they are told about and the text editors of text inputs
+// and number boxes. Frames and other ignored nodes are left out, so that a panel never makes one
+// line of everything on it.
+bool is_exposed (const juce::Component& component)
 {
-    return is_renderer (component) || dynamic_cast<const juce::TextEditor*> (&component) != nullptr;
+    if (auto* renderer = dynamic_cast<const FIGMA_NODE_RENDERER_T*> (&component))
+        return NODE_ACCESSIBILITY_HANDLER_T::role_of (*renderer) != juce::AccessibilityRole::ignored;
+
+    return dynamic_cast<const juce::TextEditor*> (&component) != nullptr;
 }
 } // namespace
 
@@ -57,7 +63,7 @@ std::unique_ptr<juce::ComponentTraverser> FIGMA_NODE_RENDERER_T::createFocusTrav
     if (! is_tree_root)
         return juce::Component::createFocusTraverser();
 
-    return std::make_unique<READING_ORDER_TRAVERSER_T> (*this, is_node_or_editor, is_renderer);
+    return std::make_unique<READING_ORDER_TRAVERSER_T> (*this, is_exposed, is_renderer);
 }
 
 //==============================================================================

@@ -13,6 +13,7 @@ namespace
 using test::make_box;
 using test::make_control;
 using test::make_text;
+using test::MENU_HOST_T;
 using test::MOUSE_T;
 using test::RECORDING_RENDERER_T;
 
@@ -71,31 +72,6 @@ juce::Rectangle<int> area_of_colour (const juce::Image& image, juce::Colour colo
 
     return area;
 }
-
-// While it lives, pop-up menus open as children of `host` instead of in windows of their own,
-// so the tests need no desktop windows.
-class MENU_HOST_T final : public juce::LookAndFeel_V4
-{
-public:
-    MENU_HOST_T()
-    {
-        host.setBounds (0, 0, 1920, 1080);
-        juce::LookAndFeel::setDefaultLookAndFeel (this);
-    }
-
-    ~MENU_HOST_T() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        EXPECT_TRUE (test::run_until ([this] { return open_menus() == 0; }));
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    }
-
-    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override { return &host; }
-
-    int open_menus() const { return host.getNumChildComponents(); }
-
-    juce::Component host;
-};
 
 struct MAIN_VIEW_T
 {

@@ -206,6 +206,56 @@ class Outliner:
         self.hmtx = font["hmtx"]
         self.ascent = font["hhea"].ascent
         self.line_units = font["hhea"].ascent - font["hhea"].descent
+        self.pair_subtables = self._pair_subtables(font)
+
+    @staticmethod
+    def _pair_subtables(font):
+        """The pair-adjustment subtables of the font's kerning feature, in lookup order."""
+        if "GPOS" not in font:
+            return []
+        table = font["GPOS"].table
+        lookups = sorted({index for record in table.FeatureList.FeatureRecord if record.FeatureTag == "kern"
+                          for index in record.Feature.LookupListIndex})
+        subtables = []
+        for index in lookups:
+            for subtable in table.LookupList.Lookup[index].SubTable:
+                if getattr(subtable, "ExtSubTable", None) is not None:
+                    subtable = subtable.ExtSubTable
+                subtables.append(subtable)
+        return subtables
+
+    def _kerning(self, left, right):
+        """The advance adjustment between two glyphs, as a text shaper applies the font's kerning."""
+        for subtable in self.pair_subtables:
+            coverage = subtable.Coverage.glyphs
+            if left not in coverage:
+                continue
+            if subtable.Format == 1:
+                for record in subtable.PairSet[coverage.index(left)].PairValueRecord:
+                    if record.SecondGlyph == right:
+                        return getattr(record.Value1, "XAdvance", 0) or 0
+                continue
+            first = subtable.ClassDef1.classDefs.get(left, 0)
+            second = subtable.ClassDef2.classDefs.get(right, 0)
+            return getattr(subtable.Class1Record[first].Class2Record[second].Value1, "XAdvance", 0) or 0
+        return 0
+
+    def live_ink(self, characters, size):
+        """Left and right of the ink of a live text of one line, kerned as the renderer's text
+        shaping kerns it, relative to the line's start."""
+        scale = float(size) / self.line_units
+        bounds = BoundsPen(None)
+        advance = 0
+        previous = None
+        for ch in characters:
+            glyph = self.cmap[ord(ch)]
+            if previous is not None:
+                advance += self._kerning(previous, glyph)
+            transform = (scale, 0, 0, -scale, advance * scale, self.ascent * scale)
+            self.glyphs[glyph].draw(TransformPen(bounds, transform))
+            advance += self.hmtx[glyph][0]
+            previous = glyph
+        return bounds.bounds[0], bounds.bounds[2]
 
     def _draw(self, characters, size, pen, dx, dy):
         scale = float(size) / self.line_units
@@ -495,9 +545,9 @@ def lead_in_x(lead, link, link_x):
     The links sit at fixed places and start with different letters, so each row's
     lead-in is placed against its own link, on a whole unit as the renderer places it.
     """
-    _, (lead_ink_x, _, lead_ink_w, _) = REGULAR.outline(lead.rstrip(), AGREEMENT_SIZE)
-    _, (link_ink_x, _, _, _) = REGULAR.outline(link, AGREEMENT_SIZE)
-    return int(round(link_x + link_ink_x - AGREEMENT_GAP - (lead_ink_x + lead_ink_w)))
+    _, lead_ink_right = REGULAR.live_ink(lead.rstrip(), AGREEMENT_SIZE)
+    link_ink_left, _ = REGULAR.live_ink(link, AGREEMENT_SIZE)
+    return int(round(link_x + link_ink_left - AGREEMENT_GAP - lead_ink_right))
 
 
 def agreement_row(toggle_name, link_name, y, lead, link, link_x, link_w):
