@@ -1,7 +1,7 @@
 """Drives the real stand-alone program in an X display (normally Xvfb).
 
 Starts the program with a private HOME, finds its window with xdotool, clicks at design
-coordinates, takes screenshots with ImageMagick's import and reads the diagnostic log.
+coordinates, presses keys, takes screenshots with ImageMagick's import and reads the diagnostic log.
 Every wait is for a condition, with a generous deadline.
 
 Also usable from the command line:
@@ -162,6 +162,21 @@ class SONVELLA_APP_T:
         wx, wy = self.design_to_window(x, y)
         run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
         run("xdotool", "click", "--window", self.window, "1")
+
+    def focus_window(self):
+        """Gives the window the keyboard focus, as a desktop's window manager does with a new window."""
+        result = run("xdotool", "windowfocus", "--sync", self.window)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool windowfocus failed: " + result.stderr)
+        # On a bare X server the first key xdotool sends is lost; a lone Shift, which types
+        # nothing and moves nothing, goes first.
+        self.press_keys("Shift_L")
+
+    def press_keys(self, *keys, delay_ms=30):
+        """Presses keys by their X names ("Tab", "shift+Tab", "Return", "space") in the window."""
+        result = run("xdotool", "key", "--window", self.window, "--delay", str(delay_ms), *keys)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool key failed: " + result.stderr)
 
     def type_text(self, text, delay_ms=30):
         """Types text as key presses into the window's focused control (click a text input first)."""
