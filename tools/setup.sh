@@ -21,6 +21,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools
     # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
     libcpp-httplib-dev libssl-dev
+    # the development backend's JSON
+    nlohmann-json3-dev
+    # the end-to-end tests: a virtual X display, input, screenshots
     xvfb xauth xdotool imagemagick x11-utils
 )
 
