@@ -52,6 +52,17 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         RUN_SERIAL TRUE)
 endforeach()
 
+# The development backend against hostile requests, on a free loopback port of its own (so it
+# may run beside the end-to-end tests). Only where the backend is built (cmake/dev_backend.cmake).
+if(TARGET SonvellaDevBackend)
+    add_test(NAME dev_backend.hostile_requests
+        COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_hostile_requests
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/tools/dev_backend")
+    set_tests_properties(dev_backend.hostile_requests PROPERTIES
+        ENVIRONMENT "SONVELLA_DEV_BACKEND=$<TARGET_FILE:SonvellaDevBackend>;PYTHONDONTWRITEBYTECODE=1"
+        TIMEOUT 300)
+endif()
+
 # The layer check refuses a wrong include: it runs on a copy of the table's folders where the
 # lowest layer includes the top one, and must fail.
 add_test(NAME layers.refuse_upward_include
