@@ -69,18 +69,23 @@ std::optional<REFUSAL_T> REQUEST_GUARD_T::check (const httplib::Request& req) co
     if (req.has_header ("Transfer-Encoding"))
         return refusal (400, "bad_framing", "Send the body with one Content-Length, not a Transfer-Encoding.");
 
+    // One length only. JUCE adds a Content-Length of its own to the program's, so a repeat of the
+    // same number is taken as that one; lengths that differ could frame the body two ways.
     const auto lengths = req.get_header_value_count ("Content-Length");
 
-    if (lengths > 1)
-        return refusal (400, "bad_framing", "Send exactly one Content-Length.");
+    for (size_t i = 0; i < lengths; ++i)
+    {
+        if (! all_digits (req.get_header_value ("Content-Length", i)))
+            return refusal (400, "bad_framing", "The Content-Length is not a number.");
 
-    if (lengths == 1 && ! all_digits (req.get_header_value ("Content-Length")))
-        return refusal (400, "bad_framing", "The Content-Length is not a number.");
+        if (req.get_header_value ("Content-Length", i) != req.get_header_value ("Content-Length"))
+            return refusal (400, "bad_framing", "Send exactly one Content-Length.");
+    }
 
     if (req.method == "POST")
         return check_post (req);
 
-    if (lengths == 1 && req.get_header_value ("Content-Length").find_first_not_of ('0') != std::string::npos)
+    if (lengths > 0 && req.get_header_value ("Content-Length").find_first_not_of ('0') != std::string::npos)
         return refusal (400, "bad_framing", "A GET carries no body.");
 
     return std::nullopt;

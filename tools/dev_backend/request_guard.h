@@ -1,7 +1,8 @@
 // The checks every request passes before a route sees it, against web pages in the user's own
 // browser and malformed framing: addressed to this server by name (no DNS rebinding), GET or POST
-// only, at most one Content-Length and no Transfer-Encoding, and for a POST exactly one
-// Content-Length within the bound, a JSON body and the program's X-Sonvella-Client header.
+// only, no Transfer-Encoding and at most one Content-Length value (repeated, it must repeat the
+// same number), and for a POST that length within the bound, a JSON body and the program's
+// X-Sonvella-Client header.
 #pragma once
 
 #include <httplib.h>

@@ -167,9 +167,10 @@ class HOSTILE_REQUESTS_TEST(BACKEND_TEST):
              {"headers": {"Content-Length": "1000000"}, "send_body": False}, 413, "body_too_large"),
             ("a body over the bound, sent", "POST", "/launch/auth/google/url", {"redirect_uri": "x" * 60000}, {},
              413, None),
-            ("two equal Content-Length headers", "POST", code, ask, {"extra": ["Content-Length: 27"]}, 400, "bad_framing"),
             ("two different Content-Length headers", "POST", code, ask, {"extra": ["Content-Length: 5"]}, 400,
              "bad_framing"),
+            ("a Content-Length that is not a number", "POST", code, ask, {"headers": {"Content-Length": "28, 28"}},
+             400, "bad_framing"),
             ("a chunked body", "POST", code, b"1b\r\n" + json.dumps(ask).encode() + b"\r\n0\r\n\r\n",
              {"headers": {"Content-Length": None, "Transfer-Encoding": "chunked"}}, 400, "bad_framing"),
             ("a POST without Content-Length", "POST", code, b"", {"headers": {"Content-Length": None}}, 411,
@@ -194,6 +195,9 @@ class HOSTILE_REQUESTS_TEST(BACKEND_TEST):
              {"headers": {"Host": "localhost:%d" % port}}, 403, "not_invited"),
             ("JSON with a charset", "POST", code, {"email": OTHER},
              {"headers": {"Content-Type": "application/json; charset=utf-8"}}, 403, "not_invited"),
+            # The program's own framing: JUCE repeats the Content-Length the program sets.
+            ("the same Content-Length twice", "POST", code, {"email": OTHER},
+             {"extra": ["Content-length: %d" % len(json.dumps({"email": OTHER}))]}, 403, "not_invited"),
         ]
         for name, method, path, body, options, status, error in cases:
             with self.subTest(name):
