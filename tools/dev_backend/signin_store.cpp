@@ -43,6 +43,7 @@ SIGNIN_STORE_T::SIGNIN_STORE_T (LIMITS_T limits_to_use, std::set<std::string> in
                                         { return a.second.expires_at < b.second.expires_at; }));
 
     loaded = tokens.size();
+    token_file.rewrite (tokens);
 }
 
 // ---- e-mail sign-in ---------------------------------------------------------------------------

@@ -48,6 +48,35 @@ std::map<std::string, ACCESS_TOKEN_T> TOKEN_FILE_T::load (long long now_s) const
     return tokens;
 }
 
+namespace
+{
+std::string line_of (const std::string& token, const ACCESS_TOKEN_T& issued)
+{
+    return token + ' ' + issued.email + ' ' + issued.role + ' ' + std::to_string (issued.expires_at) + '\n';
+}
+
+// Writes all of `text` to `fd`, made readable by its owner only first: the file holds bearer tokens.
+bool write_private (int fd, const std::string& text)
+{
+    if (::fchmod (fd, 0600) != 0)
+        return false;
+
+    size_t done = 0;
+
+    while (done < text.size())
+    {
+        const auto written = ::write (fd, text.data() + done, text.size() - done);
+
+        if (written <= 0)
+            return false;
+
+        done += static_cast<size_t> (written);
+    }
+
+    return true;
+}
+} // namespace
+
 void TOKEN_FILE_T::append (const std::string& token, const ACCESS_TOKEN_T& issued) const
 {
     if (path.empty())
@@ -58,10 +87,35 @@ void TOKEN_FILE_T::append (const std::string& token, const ACCESS_TOKEN_T& issue
     if (fd < 0)
         return;
 
-    const auto line = token + ' ' + issued.email + ' ' + issued.role + ' ' + std::to_string (issued.expires_at) + '\n';
-    // The file holds bearer tokens: readable by its owner only, even if it was made otherwise.
-    const auto written = ::fchmod (fd, 0600) == 0 ? ::write (fd, line.data(), line.size()) : -1;
-    (void) written;
+    write_private (fd, line_of (token, issued));
     ::close (fd);
+}
+
+bool TOKEN_FILE_T::rewrite (const std::map<std::string, ACCESS_TOKEN_T>& tokens) const
+{
+    if (path.empty())
+        return true;
+
+    const auto temporary = path + ".new";
+    ::unlink (temporary.c_str());
+    const auto fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+    if (fd < 0)
+        return false;
+
+    std::string text;
+
+    for (const auto& [token, issued] : tokens)
+        text += line_of (token, issued);
+
+    const auto written = write_private (fd, text) && ::fsync (fd) == 0;
+
+    if (::close (fd) != 0 || ! written || ::rename (temporary.c_str(), path.c_str()) != 0)
+    {
+        ::unlink (temporary.c_str());
+        return false;
+    }
+
+    return true;
 }
 } // namespace dev_backend

@@ -32,6 +32,10 @@ public:
     // Appends one token; the file is created with mode 0600.
     void append (const std::string& token, const ACCESS_TOKEN_T& issued) const;
 
+    // Replaces the file by one holding just `tokens` (at start, so expired lines do not pile up).
+    // False when the new file cannot be written; the old one then stays.
+    bool rewrite (const std::map<std::string, ACCESS_TOKEN_T>& tokens) const;
+
 private:
     const std::string path;
 };

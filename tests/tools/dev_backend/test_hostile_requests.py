@@ -288,6 +288,23 @@ class HOSTILE_REQUESTS_TEST(BACKEND_TEST):
         self.assertNotIn(forged, backend.lines())
         self.assertTrue(all(l.startswith("[dev_backend] ") for l in backend.lines()), backend.lines())
 
+    def test_the_token_store_keeps_valid_tokens_only_and_privately(self):
+        store = os.path.join(self.folder, "tokens")
+        now = int(time.time())
+        with open(store, "w") as f:
+            f.write("dev_valid %s tester %d\n" % (INVITED, now + 3600))
+            f.write("dev_expired %s tester %d\n" % (INVITED, now - 1))
+            f.write("dev_extra %s tester %d and more\n" % (INVITED, now + 3600))
+            f.write("\n")
+        os.chmod(store, 0o644)
+        backend = self.start("--token-store", store)
+        backend.wait_for_match(r"token store .*: 1 valid token\(s\)$")
+        self.assertEqual([backend.get("/launch/verify-token?token=" + t).status
+                          for t in ("dev_valid", "dev_expired", "dev_extra")], [200, 401, 401])
+        self.assertEqual(stat.S_IMODE(os.stat(store).st_mode), 0o600)
+        with open(store) as f:
+            self.assertEqual([l.split()[0] for l in f], ["dev_valid"])
+
 
 class CHOSEN_FAILURES_TEST(BACKEND_TEST):
     def test_a_route_answers_with_the_failure_chosen_for_it(self):
