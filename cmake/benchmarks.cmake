@@ -18,5 +18,6 @@ target_link_libraries(EmptyPlugin PRIVATE juce::juce_audio_utils SonvellaJuceOpt
 if(benchmark_FOUND AND sonvella_bench_sources)
     add_executable(SonvellaBenchmarks ${sonvella_bench_sources})
     sonvella_use_juce_headers(SonvellaBenchmarks)
+    target_include_directories(SonvellaBenchmarks PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_link_libraries(SonvellaBenchmarks PRIVATE benchmark::benchmark)
 endif()

@@ -1,8 +1,8 @@
 # The local development backend (tools/dev_backend): the sign-in endpoints on 127.0.0.1 for
 # development builds and the end-to-end tests. Plain C++17 on Debian's cpp-httplib and
-# nlohmann-json3-dev, no JUCE, Linux calls (getrandom). Where any of these is missing (a Windows
-# build, say) the target is left out and the configure goes on; the tests that need it are
-# registered only when it exists.
+# nlohmann-json3-dev, no JUCE, Linux calls (getrandom). It is built only where these are found
+# (tools/setup.sh installs them on Linux); a build without it, such as one for Windows, leaves it,
+# the end-to-end runs and its own tests out.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND AND NOT TARGET PkgConfig::cpp_httplib)
     pkg_check_modules(cpp_httplib QUIET IMPORTED_TARGET cpp-httplib)
@@ -25,7 +25,7 @@ if(NOT Threads_FOUND)
 endif()
 if(sonvella_dev_backend_missing)
     list(JOIN sonvella_dev_backend_missing ", " sonvella_dev_backend_missing)
-    message(STATUS "SonvellaDevBackend is not built: it needs ${sonvella_dev_backend_missing}")
+    message(STATUS "Sonvella: the development backend is left out; it needs ${sonvella_dev_backend_missing}")
     return()
 endif()
 

@@ -68,7 +68,8 @@ target_compile_definitions(SonvellaJuceOptions INTERFACE
     JUCE_VST3_CAN_REPLACE_VST2=0)
 target_link_libraries(SonvellaJuceOptions INTERFACE
     juce::juce_recommended_config_flags
-    juce::juce_recommended_warning_flags)
+    juce::juce_recommended_warning_flags
+    SonvellaSanitizers)
 
 # The compiled-in addresses and version live in a generated header, so changing one
 # recompiles only the files that read it.
@@ -91,8 +92,9 @@ target_link_libraries(Sonvella
 function(sonvella_use_juce_headers target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Sonvella,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Sonvella,COMPILE_DEFINITIONS>)
-    target_link_libraries(${target} PRIVATE
-        Sonvella
-        # The system's libpng and libjpeg, which JUCE's image codecs call in Debian's tree.
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(${target} PRIVATE Sonvella)
+    # The system's libpng and libjpeg, which JUCE's image codecs call in Debian's tree on Linux.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${target} PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
 endfunction()

@@ -1,15 +1,56 @@
-# GoogleTest suites. Every test case runs in a process of its own (gtest_discover_tests), so a
-# test may set HOME or start the process-wide log without touching its neighbours.
+# The tests: the layer check, the Windows registry writer under Wine, the GoogleTest suites (every
+# test case runs in a process of its own through gtest_discover_tests, so a test may set HOME or
+# start the process-wide log without touching its neighbours), the end-to-end runs and the
+# development backend against hostile requests.
 include(CTest)
 
 if(NOT BUILD_TESTING)
     return()
 endif()
 
-find_package(GTest REQUIRED)
+# The layer check refuses a wrong include: it runs on a copy of the table's folders where the
+# lowest layer includes the top one, and must fail.
+add_test(NAME layers.refuse_upward_include
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/layers/upward_include"
+            "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
+            -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake")
+set_tests_properties(layers.refuse_upward_include PROPERTIES
+    PASS_REGULAR_EXPRESSION "base/log\\.h: #include \"shell/editor\\.h\"")
+add_test(NAME layers.program_sources
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/source"
+            "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
+            -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake")
+
+# The Windows registry writer, built with MinGW and run under Wine: JUCE refuses MinGW, but this
+# layer needs no JUCE, so its Win32 calls are exercised for real on this machine.
+add_test(NAME platform.url_scheme_registry_under_wine
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/url_scheme_registry_wine"
+            -P "${CMAKE_SOURCE_DIR}/tests/platform/windows/under_wine/run_under_wine.cmake")
+set_tests_properties(platform.url_scheme_registry_under_wine PROPERTIES
+    SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 300)
+
+# The suite's libraries: GoogleTest, and for the HTTPS test server Debian's cpp-httplib built with
+# OpenSSL (its pkg-config flags carry CPPHTTPLIB_OPENSSL_SUPPORT and the other options the library
+# was built with) and OpenSSL for the self-signed certificate the tests make. tools/setup.sh
+# installs them on Linux, where they are required; elsewhere the suite is left out without them.
+find_package(GTest QUIET)
+find_package(OpenSSL QUIET)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND AND NOT TARGET PkgConfig::cpp_httplib)
+    pkg_check_modules(cpp_httplib QUIET IMPORTED_TARGET cpp-httplib)
+endif()
+if(NOT GTest_FOUND OR NOT OpenSSL_FOUND OR NOT TARGET PkgConfig::cpp_httplib)
+    if(NOT WIN32)
+        message(FATAL_ERROR "The tests need GoogleTest, OpenSSL and cpp-httplib: run tools/setup.sh")
+    endif()
+    message(STATUS "Sonvella: GoogleTest, OpenSSL or cpp-httplib not found; the test suite is left out")
+    return()
+endif()
 
 file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
-list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/bench/")
+# Benchmarks have their own program; the Windows program run under Wine is built by its own test.
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|platform/windows/under_wine)/")
 sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})
@@ -22,14 +63,6 @@ target_link_libraries(SonvellaTests PRIVATE GTest::gtest GTest::gmock)
 # The end-to-end tests start the real program.
 add_dependencies(SonvellaTests Sonvella_Standalone)
 
-# The HTTPS test server: Debian's cpp-httplib, built with OpenSSL (its pkg-config flags carry
-# CPPHTTPLIB_OPENSSL_SUPPORT and the other options the library was built with), and OpenSSL for
-# the self-signed certificate the tests make.
-find_package(PkgConfig REQUIRED)
-if(NOT TARGET PkgConfig::cpp_httplib)
-    pkg_check_modules(cpp_httplib REQUIRED IMPORTED_TARGET cpp-httplib)
-endif()
-find_package(OpenSSL REQUIRED)
 target_link_libraries(SonvellaTests PRIVATE PkgConfig::cpp_httplib OpenSSL::SSL OpenSSL::Crypto)
 
 include(GoogleTest)
@@ -63,15 +96,3 @@ if(TARGET SonvellaDevBackend)
         TIMEOUT 300)
 endif()
 
-# The layer check refuses a wrong include: it runs on a copy of the table's folders where the
-# lowest layer includes the top one, and must fail.
-add_test(NAME layers.refuse_upward_include
-    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/layers/upward_include"
-            "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
-            -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake")
-set_tests_properties(layers.refuse_upward_include PROPERTIES
-    PASS_REGULAR_EXPRESSION "base/log\\.h: #include \"shell/editor\\.h\"")
-add_test(NAME layers.program_sources
-    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/source"
-            "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
-            -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake")

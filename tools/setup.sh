@@ -25,6 +25,8 @@ packages=(
     nlohmann-json3-dev
     # the end-to-end tests: a virtual X display, input, screenshots
     xvfb xauth xdotool imagemagick x11-utils
+    # the Windows registry writer, cross-built and run under Wine
+    g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

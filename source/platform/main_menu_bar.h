@@ -8,6 +8,11 @@
 
 namespace sonvella
 {
+namespace test
+{
+struct MAIN_MENU_BAR_ACCESS_T;
+}
+
 // Item ids of the two menus.
 enum MENU_ITEM_E : int
 {
@@ -33,11 +38,14 @@ public:
     // Acts on the item id alone; unknown ids and the version item do nothing.
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
+private:
+    // Tests find the audio settings window through this accessor (tests/platform/main_menu_bar_access.h).
+    friend struct test::MAIN_MENU_BAR_ACCESS_T;
+
+    void show_audio_settings_window();
+
     // The audio settings window, made at the first "Audio Settings..." and kept until this model goes.
     std::unique_ptr<juce::Component> audio_settings_window;
-
-private:
-    void show_audio_settings_window();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MAIN_MENU_BAR_T)
 };

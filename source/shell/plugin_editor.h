@@ -10,6 +10,11 @@ namespace sonvella
 {
 class PLUGIN_PROCESSOR_T;
 
+namespace test
+{
+struct VIEW_HOLDER_ACCESS_T;
+}
+
 class PLUGIN_EDITOR_T final : public juce::AudioProcessorEditor
 {
 public:
@@ -21,9 +26,11 @@ public:
     void resized() override;
     void parentSizeChanged() override;
 
+private:
+    friend struct test::VIEW_HOLDER_ACCESS_T;
+
     VIEW_HOLDER_T holder;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLUGIN_EDITOR_T)
 };
 } // namespace sonvella

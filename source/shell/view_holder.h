@@ -11,6 +11,11 @@ namespace sonvella
 class APP_CONTEXT_T;
 class MVP_VIEW_COMPONENT_T;
 
+namespace test
+{
+struct VIEW_HOLDER_ACCESS_T;
+}
+
 class VIEW_HOLDER_T
 {
 public:
@@ -23,10 +28,13 @@ public:
     void configure_host_window (juce::Component& editor);
     void fill_parent (juce::Component& editor);
 
+private:
+    // Tests reach the context and the main view through this accessor (tests/shell/view_holder_access.h).
+    friend struct test::VIEW_HOLDER_ACCESS_T;
+
     APP_CONTEXT_T* context;
     std::unique_ptr<MVP_VIEW_COMPONENT_T> view;
 
-private:
     JUCE_DECLARE_NON_COPYABLE (VIEW_HOLDER_T)
 };
 } // namespace sonvella

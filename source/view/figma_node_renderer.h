@@ -16,6 +16,11 @@ namespace sonvella
 {
 struct CONTROL_KIND_T;
 
+namespace test
+{
+struct FIGMA_NODE_RENDERER_ACCESS_T;
+}
+
 class FIGMA_NODE_RENDERER_T : public juce::Component
 {
 public:
@@ -59,7 +64,10 @@ public:
     // The permanent editor of a text input, made by the constructor.
     void create_text_input_editor();
 
-    // The renderer's state. Public so it can be inspected; only the renderer itself writes it.
+private:
+    // Tests read the state below through this accessor (tests/view/renderer_access.h).
+    friend struct test::FIGMA_NODE_RENDERER_ACCESS_T;
+
     const FIGMA_NODE_T node;
     CONTROL_CALLBACK_T control_callback;
     const bool is_interactive;
@@ -76,7 +84,6 @@ public:
     std::unique_ptr<juce::TextEditor> text_editor;
     std::vector<std::unique_ptr<FIGMA_NODE_RENDERER_T>> child_renderers;
 
-private:
     bool has_valid_first_text_child() const noexcept;
     void paint_text (juce::Graphics& g, const juce::String& text, const juce::Font& font,
                      juce::Colour colour, juce::Justification justification);

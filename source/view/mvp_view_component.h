@@ -17,6 +17,11 @@ class APP_CONTEXT_T;
 class FIGMA_NODE_RENDERER_T;
 struct FIGMA_NODE_T;
 
+namespace test
+{
+struct MVP_VIEW_ACCESS_T;
+}
+
 class MVP_VIEW_COMPONENT_T : public juce::Component,
                              public juce::Timer
 {
@@ -36,6 +41,10 @@ public:
     void resized() override;
     void timerCallback() override;
 
+private:
+    // Tests look inside and load other designs through this accessor (tests/view/mvp_view_access.h).
+    friend struct test::MVP_VIEW_ACCESS_T;
+
     // Loads the design from the embedded block, or notes that there is none.
     void load_design_resource (const char* data, int size);
     void load_design (const juce::String& design_text);
@@ -52,7 +61,6 @@ public:
     bool design_loaded = false;
     juce::String status_text;
 
-private:
     CONTROL_CALLBACK_T make_control_callback();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MVP_VIEW_COMPONENT_T)

@@ -7,8 +7,10 @@
 #include "base/named_resource.h"
 #include "flow/app_context.h"
 #include "view/design_parser.h"
+#include "view/renderer_access.h"
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
+#include "view/mvp_view_access.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +93,7 @@ int count_renderers (const FIGMA_NODE_RENDERER_T& renderer)
 {
     int count = 1;
 
-    for (const auto& child : renderer.child_renderers)
+    for (const auto& child : test::RENDERER::child_renderers (renderer))
         count += count_renderers (*child);
 
     return count;
@@ -105,7 +107,7 @@ void load_design_and_build_every_tree (benchmark::State& state)
     for (auto _ : state)
     {
         MVP_VIEW_COMPONENT_T view (&context);
-        benchmark::DoNotOptimize (view.state_views.size());
+        benchmark::DoNotOptimize (test::MVP_VIEW::state_views (view).size());
     }
 }
 

@@ -47,8 +47,12 @@ def run(*command, timeout=20):
 class SONVELLA_APP_T:
     """One run of the stand-alone program with its own HOME folder."""
 
-    def __init__(self, program, home=None, args=(), env=None, window_name="Sonvella"):
+    def __init__(self, program, home=None, args=(), env=None, window_name="Sonvella", cwd=None, stderr_path=None):
+        """`program` may be a bare name, looked up on the PATH of `env`; `cwd` is the working
+        folder it starts in; `stderr_path` keeps its standard error (otherwise discarded)."""
         self.program = program
+        self.cwd = cwd
+        self.stderr_path = stderr_path
         self.window_name = window_name
         self.own_home = home is None
         self.home = home or tempfile.mkdtemp(prefix="sonvella_e2e_")
@@ -66,8 +70,13 @@ class SONVELLA_APP_T:
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             env.pop(name, None)
         env.update(self.extra_env)
-        self.process = subprocess.Popen([self.program] + self.args, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stderr = open(self.stderr_path, "w") if self.stderr_path else subprocess.DEVNULL
+        try:
+            self.process = subprocess.Popen([self.program] + self.args, env=env, cwd=self.cwd,
+                                            stdout=subprocess.DEVNULL, stderr=stderr)
+        finally:
+            if self.stderr_path:
+                stderr.close()
         self.window = wait_for(self._find_window, what="the Sonvella window")
         return self
 

@@ -1,4 +1,5 @@
-"""The program's menu bar on the desktop: the About box, the audio settings window and the website."""
+"""The program on the desktop: its menu bar (the About box, the audio settings window and the website)
+and its registration as the handler of its links."""
 import os
 import tempfile
 import unittest
@@ -86,6 +87,32 @@ class MENU_BAR_TEST(unittest.TestCase):
         wait_for(lambda: os.path.exists(self.opened), what="the browser")
         with open(self.opened) as f:
             self.assertEqual(f.read().split(), [WEBSITE_URL])
+
+
+class URL_SCHEME_REGISTRATION_TEST(unittest.TestCase):
+    def test_started_by_name_through_path_the_entry_starts_the_real_program(self):
+        """Started as a shell does for a bare name, from a folder every local user may write to: the
+        desktop entry names the program that runs, not that folder joined with the name."""
+        with tempfile.TemporaryDirectory() as folder:
+            shared = os.path.join(folder, "shared")
+            os.makedirs(shared)
+            os.chmod(shared, 0o1777)
+            home = os.path.join(folder, "home")
+            os.makedirs(home)
+            path = os.path.dirname(os.path.realpath(PROGRAM)) + os.pathsep + os.environ["PATH"]
+            app = SONVELLA_APP_T(os.path.basename(PROGRAM), home=home, cwd=shared, env={"PATH": path})
+            try:
+                app.start()
+                app.wait_for_log("[boot] file logger -> ")
+                entry_path = os.path.join(home, ".local", "share", "applications", "sonvella-url-handler.desktop")
+                entry = wait_for(lambda: os.path.exists(entry_path) and open(entry_path, encoding="utf-8").read(),
+                                 what="the desktop entry")
+                exec_line = next(line for line in entry.splitlines() if line.startswith("Exec="))
+                self.assertEqual(exec_line, 'Exec="%s" %%u' % os.path.realpath(PROGRAM))
+                self.assertEqual(os.listdir(shared), [])
+                self.assertEqual(app.stop(), 0)
+            finally:
+                app.close()
 
 
 if __name__ == "__main__":

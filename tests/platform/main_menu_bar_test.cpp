@@ -1,6 +1,7 @@
 #include "base/app_constants.h"
 #include "platform/audio_settings_window.h"
 #include "platform/help_actions.h"
+#include "platform/main_menu_bar_access.h"
 #include "platform/main_menu_bar.h"
 #include "platform/updater_instance.h"
 
@@ -164,7 +165,7 @@ TEST_F (MAIN_MENU_BAR, UnknownIdsDoNothing)
         model.menuItemSelected (id, 0);
 
     test::drain_messages();
-    EXPECT_EQ (model.audio_settings_window, nullptr);
+    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (model), nullptr);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows_before);
 }
 
@@ -173,14 +174,14 @@ TEST_F (MAIN_MENU_BAR, AudioSettingsOpensOneWindowThatClosingOnlyHides)
     MAIN_MENU_BAR_T model;
 
     model.menuItemSelected (MENU_ITEM_AUDIO_SETTINGS, 0);
-    auto* first = dynamic_cast<AUDIO_SETTINGS_WINDOW_T*> (model.audio_settings_window.get());
+    auto* first = dynamic_cast<AUDIO_SETTINGS_WINDOW_T*> (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (model));
     ASSERT_NE (first, nullptr);
     EXPECT_TRUE (first->isVisible());
     EXPECT_TRUE (first->isOnDesktop());
 
     // The index of the menu plays no part.
     model.menuItemSelected (MENU_ITEM_AUDIO_SETTINGS, 1);
-    EXPECT_EQ (model.audio_settings_window.get(), first);
+    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (model), first);
     EXPECT_TRUE (first->isVisible());
 
     first->setBounds (first->getBounds().withSize (700, 600));
@@ -188,7 +189,7 @@ TEST_F (MAIN_MENU_BAR, AudioSettingsOpensOneWindowThatClosingOnlyHides)
     EXPECT_FALSE (first->isVisible());
 
     model.menuItemSelected (MENU_ITEM_AUDIO_SETTINGS, 0);
-    EXPECT_EQ (model.audio_settings_window.get(), first);
+    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (model), first);
     EXPECT_TRUE (first->isVisible());
     EXPECT_EQ (first->getWidth(), 700);
     EXPECT_EQ (first->getHeight(), 600);
@@ -200,10 +201,10 @@ TEST_F (MAIN_MENU_BAR, ProcessWideModelIsMadeOnceAndReleasedWithItsWindow)
     auto* model = get_main_menu_bar();
     ASSERT_NE (model, nullptr);
     EXPECT_EQ (get_main_menu_bar(), model);
-    EXPECT_EQ (model->audio_settings_window, nullptr);
+    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (*model), nullptr);
 
     model->menuItemSelected (MENU_ITEM_AUDIO_SETTINGS, 0);
-    juce::Component::SafePointer<juce::Component> window (model->audio_settings_window.get());
+    juce::Component::SafePointer<juce::Component> window (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (*model));
     ASSERT_NE (window.getComponent(), nullptr);
 
     release_main_menu_bar();
@@ -212,7 +213,7 @@ TEST_F (MAIN_MENU_BAR, ProcessWideModelIsMadeOnceAndReleasedWithItsWindow)
     // A later get makes a fresh model without a window.
     auto* again = get_main_menu_bar();
     ASSERT_NE (again, nullptr);
-    EXPECT_EQ (again->audio_settings_window, nullptr);
+    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (*again), nullptr);
     release_main_menu_bar();
     release_main_menu_bar();
 }

@@ -3,6 +3,7 @@
 
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
+#include "view/mvp_view_access.h"
 
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace sonvella::test
 inline std::vector<int32_t> visible_states (const MVP_VIEW_COMPONENT_T& view)
 {
     std::vector<int32_t> visible;
-    for (const auto& [state, entry] : view.state_views)
+    for (const auto& [state, entry] : test::MVP_VIEW::state_views (view))
         if (entry.root->isVisible())
             visible.push_back (state);
     return visible;

@@ -119,9 +119,9 @@ TEST (CONTROLS, ToggleFlipsOnEachClickAndReportsItsNewStateButNotWithoutTrigger)
     MOUSE_T mouse (*toggle.root);
 
     mouse.click ({ 12, 12 });
-    EXPECT_TRUE (toggle.root->is_toggled);
+    EXPECT_TRUE (test::RENDERER::is_toggled (*toggle.root));
     mouse.click ({ 12, 12 });
-    EXPECT_FALSE (toggle.root->is_toggled);
+    EXPECT_FALSE (test::RENDERER::is_toggled (*toggle.root));
 
     ASSERT_EQ (toggle.events.size(), 2u);
     const auto& first = toggle.events[0];
@@ -138,7 +138,7 @@ TEST (CONTROLS, ToggleFlipsOnEachClickAndReportsItsNewStateButNotWithoutTrigger)
     RECORDING_RENDERER_T silent (silent_node);
     MOUSE_T silent_mouse (*silent.root);
     silent_mouse.click ({ 12, 12 });
-    EXPECT_FALSE (silent.root->is_toggled);
+    EXPECT_FALSE (test::RENDERER::is_toggled (*silent.root));
     EXPECT_TRUE (silent.events.empty());
 }
 
@@ -211,10 +211,10 @@ TEST (CONTROLS, PressDraggedOutAndReleasedSendsNothing)
         MOUSE_T mouse (*button.root);
 
         mouse.press ({ 22, 22 });
-        EXPECT_TRUE (button.root->is_pressed);
+        EXPECT_TRUE (test::RENDERER::is_pressed (*button.root));
         mouse.release (c.release);
 
-        EXPECT_FALSE (button.root->is_pressed);
+        EXPECT_FALSE (test::RENDERER::is_pressed (*button.root));
         EXPECT_TRUE (button.events.empty());
         EXPECT_EQ (logged (log), "[click-trace] mouseUp kind=button ctrl=stop trigger=stop_button_click "
                                      + juce::String (c.position_text) + " bounds=(0,0,44x44) contains=0");
@@ -244,12 +244,12 @@ TEST (CONTROLS, NumberBoxWheelStepsTheShownValueByOneAndReportsADouble)
 {
     MAIN_VIEW_T main;
     auto& bpm = main.control ("bpm");
-    ASSERT_GE (bpm.first_text_child_index, 0);
-    auto& text_child = *bpm.child_renderers[static_cast<size_t> (bpm.first_text_child_index)];
+    ASSERT_GE (test::RENDERER::first_text_child_index (bpm), 0);
+    auto& text_child = *test::RENDERER::child_renderers (bpm)[static_cast<size_t> (test::RENDERER::first_text_child_index (bpm))];
 
     // Over the "120" text, the wheel reaches the number box that holds it.
     EXPECT_EQ (main.mouse.wheel (BPM_CENTRE, 0.1f), &bpm);
-    EXPECT_EQ (bpm.display_text, "121");
+    EXPECT_EQ (test::RENDERER::display_text (bpm), "121");
     EXPECT_FALSE (text_child.isVisible());
     ASSERT_EQ (main.view.events.size(), 1u);
     EXPECT_EQ (main.view.events[0].event, "value_changed");
@@ -261,7 +261,7 @@ TEST (CONTROLS, NumberBoxWheelStepsTheShownValueByOneAndReportsADouble)
     main.mouse.wheel (BPM_CENTRE, -0.2f);
     main.mouse.wheel (BPM_CENTRE, 0.0005f);
     main.mouse.wheel (BPM_CENTRE, -0.0005f);
-    EXPECT_EQ (bpm.display_text, "119");
+    EXPECT_EQ (test::RENDERER::display_text (bpm), "119");
     EXPECT_EQ (main.view.events.size(), 3u);
 }
 
@@ -289,12 +289,12 @@ TEST (CONTROLS, NumberEditorOpensOnTheShownTextWithAllOfItSelected)
 
     main.mouse.click (BPM_CENTRE);
 
-    ASSERT_NE (bpm.number_editor, nullptr);
-    EXPECT_EQ (bpm.number_editor->getText(), "120");
-    EXPECT_EQ (bpm.number_editor->getHighlightedRegion(), juce::Range<int> (0, 3));
-    EXPECT_EQ (bpm.number_editor->getBounds(), bpm.getLocalBounds());
-    EXPECT_EQ (bpm.number_editor->getParentComponent(), &bpm);
-    EXPECT_FALSE (bpm.child_renderers[static_cast<size_t> (bpm.first_text_child_index)]->isVisible());
+    ASSERT_NE (test::RENDERER::number_editor (bpm), nullptr);
+    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getText(), "120");
+    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getHighlightedRegion(), juce::Range<int> (0, 3));
+    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getBounds(), bpm.getLocalBounds());
+    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getParentComponent(), &bpm);
+    EXPECT_FALSE (test::RENDERER::child_renderers (bpm)[static_cast<size_t> (test::RENDERER::first_text_child_index (bpm))]->isVisible());
     ASSERT_EQ (main.view.events.size(), 1u);
     EXPECT_EQ (main.view.events[0].event, "clicked");
     EXPECT_TRUE (main.view.events[0].value.isVoid());
@@ -337,30 +337,30 @@ TEST (CONTROLS, NumberEditorCommitsOnReturnOrFocusLossAndCancelsOnEscape)
         SCOPED_TRACE (c.keys);
         RECORDING_RENDERER_T box (make_number_box());
         auto& bpm = *box.root;
-        auto& text_child = *bpm.child_renderers[0];
+        auto& text_child = *test::RENDERER::child_renderers (bpm)[0];
         MOUSE_T mouse (bpm);
 
         mouse.click ({ 40, 22 });
-        ASSERT_NE (bpm.number_editor, nullptr);
+        ASSERT_NE (test::RENDERER::number_editor (bpm), nullptr);
         box.events.clear();
 
         if (c.keys == "x")
-            press_key (*bpm.number_editor, juce::KeyPress::deleteKey);
+            press_key (*test::RENDERER::number_editor (bpm), juce::KeyPress::deleteKey);
 
-        type_keys (*bpm.number_editor, c.keys);
+        type_keys (*test::RENDERER::number_editor (bpm), c.keys);
 
         switch (c.end)
         {
-            case END_E::return_key:  EXPECT_TRUE (press_key (*bpm.number_editor, juce::KeyPress::returnKey)); break;
-            case END_E::escape_key:  EXPECT_TRUE (press_key (*bpm.number_editor, juce::KeyPress::escapeKey)); break;
-            case END_E::focus_lost:  bpm.number_editor->focusLost (juce::Component::focusChangedDirectly); break;
+            case END_E::return_key:  EXPECT_TRUE (press_key (*test::RENDERER::number_editor (bpm), juce::KeyPress::returnKey)); break;
+            case END_E::escape_key:  EXPECT_TRUE (press_key (*test::RENDERER::number_editor (bpm), juce::KeyPress::escapeKey)); break;
+            case END_E::focus_lost:  test::RENDERER::number_editor (bpm)->focusLost (juce::Component::focusChangedDirectly); break;
         }
 
-        ASSERT_TRUE (test::run_until ([&bpm] { return bpm.number_editor == nullptr; }));
+        ASSERT_TRUE (test::run_until ([&bpm] { return test::RENDERER::number_editor (bpm) == nullptr; }));
         test::drain_messages();
 
-        EXPECT_EQ (bpm.has_display_text, c.shows_value);
-        EXPECT_EQ (bpm.display_text, c.shown);
+        EXPECT_EQ (test::RENDERER::has_display_text (bpm), c.shows_value);
+        EXPECT_EQ (test::RENDERER::display_text (bpm), c.shown);
         // The document's "120" comes back unless a value has been shown.
         EXPECT_EQ (text_child.isVisible(), ! c.shows_value);
 
@@ -405,17 +405,17 @@ TEST (CONTROLS, WheelWhileEditingChangesTheValueNotTheEditorAndCancelKeepsIt)
 
     mouse.wheel ({ 40, 22 }, 1.0f);
     mouse.click ({ 40, 22 });
-    ASSERT_NE (bpm.number_editor, nullptr);
-    EXPECT_EQ (bpm.number_editor->getText(), "121");
+    ASSERT_NE (test::RENDERER::number_editor (bpm), nullptr);
+    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getText(), "121");
 
     mouse.wheel ({ 40, 22 }, 1.0f);
-    EXPECT_EQ (bpm.display_text, "122");
-    EXPECT_EQ (bpm.number_editor->getText(), "121");
+    EXPECT_EQ (test::RENDERER::display_text (bpm), "122");
+    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getText(), "121");
 
-    press_key (*bpm.number_editor, juce::KeyPress::escapeKey);
-    ASSERT_TRUE (test::run_until ([&bpm] { return bpm.number_editor == nullptr; }));
-    EXPECT_EQ (bpm.display_text, "122");
-    EXPECT_FALSE (bpm.child_renderers[0]->isVisible());
+    press_key (*test::RENDERER::number_editor (bpm), juce::KeyPress::escapeKey);
+    ASSERT_TRUE (test::run_until ([&bpm] { return test::RENDERER::number_editor (bpm) == nullptr; }));
+    EXPECT_EQ (test::RENDERER::display_text (bpm), "122");
+    EXPECT_FALSE (test::RENDERER::child_renderers (bpm)[0]->isVisible());
 }
 
 TEST (CONTROLS, DropdownWheelWrapsAtBothEnds)
@@ -444,8 +444,8 @@ TEST (CONTROLS, DropdownWheelWrapsAtBothEnds)
         for (auto step : c.steps)
             EXPECT_EQ (main.mouse.wheel (TIME_SIGNATURE_CENTRE, step), &dropdown);
 
-        EXPECT_EQ (dropdown.selected_index, c.index);
-        EXPECT_EQ (dropdown.display_text, c.shown);
+        EXPECT_EQ (test::RENDERER::selected_index (dropdown), c.index);
+        EXPECT_EQ (test::RENDERER::display_text (dropdown), c.shown);
         ASSERT_EQ (main.view.events.size(), c.steps.size());
         const auto& last = main.view.events.back();
         EXPECT_EQ (last.event, "selection_changed");
@@ -453,7 +453,7 @@ TEST (CONTROLS, DropdownWheelWrapsAtBothEnds)
         EXPECT_TRUE (last.value.getProperty ("index", {}).isInt());
         EXPECT_EQ (static_cast<int> (last.value.getProperty ("index", {})), c.index);
 
-        for (auto& child : dropdown.child_renderers)
+        for (auto& child : test::RENDERER::child_renderers (dropdown))
             EXPECT_FALSE (child->isVisible());
     }
 }
@@ -462,8 +462,8 @@ TEST (CONTROLS, DropdownMenuChoiceReplacesBothTextsInTheFirstTextsStyle)
 {
     MAIN_VIEW_T main;
     auto& dropdown = main.control ("time_signature");
-    ASSERT_EQ (dropdown.node.options, juce::StringArray ("3/4", "4/4", "5/4"));
-    const auto& first_text = dropdown.child_renderers[static_cast<size_t> (dropdown.first_text_child_index)]->node;
+    ASSERT_EQ (test::RENDERER::node (dropdown).options, juce::StringArray ("3/4", "4/4", "5/4"));
+    const auto& first_text = test::RENDERER::node (*test::RENDERER::child_renderers (dropdown)[static_cast<size_t> (test::RENDERER::first_text_child_index (dropdown))]);
     const auto text_colour = first_text.has_fill ? first_text.fill : juce::Colours::white;
 
     // A click opens the menu and reports nothing; dismissing it changes nothing.
@@ -475,7 +475,7 @@ TEST (CONTROLS, DropdownMenuChoiceReplacesBothTextsInTheFirstTextsStyle)
     EXPECT_TRUE (test::run_until ([&menus] { return menus.open_menus() == 0; }));
     test::drain_messages();
     EXPECT_TRUE (main.view.events.empty());
-    EXPECT_FALSE (dropdown.has_display_text);
+    EXPECT_FALSE (test::RENDERER::has_display_text (dropdown));
 
     // What the menu hands back: item ids are positions + 1; anything else is no choice.
     auto menu_result = dropdown.make_dropdown_result_callback();
@@ -485,14 +485,14 @@ TEST (CONTROLS, DropdownMenuChoiceReplacesBothTextsInTheFirstTextsStyle)
     EXPECT_TRUE (main.view.events.empty());
 
     menu_result (1);
-    EXPECT_EQ (dropdown.selected_index, 0);
-    EXPECT_EQ (dropdown.display_text, "3/4");
+    EXPECT_EQ (test::RENDERER::selected_index (dropdown), 0);
+    EXPECT_EQ (test::RENDERER::display_text (dropdown), "3/4");
     ASSERT_EQ (main.view.events.size(), 1u);
     EXPECT_EQ (main.view.events[0].event, "selection_changed");
     EXPECT_EQ (main.view.events[0].value.getProperty ("value", {}).toString(), "3/4");
     EXPECT_EQ (static_cast<int> (main.view.events[0].value.getProperty ("index", {})), 0);
 
-    for (auto& child : dropdown.child_renderers)
+    for (auto& child : test::RENDERER::child_renderers (dropdown))
         EXPECT_FALSE (child->isVisible());
 
     // "3/4" is drawn once, centred in the box, in the colour of the first "4".
@@ -532,7 +532,7 @@ TEST (CONTROLS, DropdownWithoutOptionsReportsClickedAndIgnoresTheWheel)
 
     mouse.wheel ({ 28, 22 }, 1.0f);
     EXPECT_TRUE (dropdown.events.empty());
-    EXPECT_FALSE (dropdown.root->has_display_text);
+    EXPECT_FALSE (test::RENDERER::has_display_text (*dropdown.root));
 
     MENU_HOST_T menus;
     mouse.click ({ 28, 22 });
@@ -566,10 +566,10 @@ TEST (CONTROLS, TextInputsReportEveryChangeAndCodeTakesAtMostSixDigits)
         node.children.push_back (placeholder);
 
         RECORDING_RENDERER_T field (node);
-        auto& editor = *field.root->text_editor;
+        auto& editor = *test::RENDERER::text_editor (*field.root);
 
         // The placeholder is hidden for good; the editor covers the node and starts empty.
-        EXPECT_FALSE (field.root->child_renderers[0]->isVisible());
+        EXPECT_FALSE (test::RENDERER::child_renderers (*field.root)[0]->isVisible());
         EXPECT_EQ (editor.getBounds(), field.root->getLocalBounds());
         EXPECT_TRUE (editor.isVisible());
         EXPECT_TRUE (editor.isEmpty());
@@ -611,12 +611,12 @@ TEST (CONTROLS, WheelReachesTheNearestInteractiveAncestorAndStopsAtAnyControl)
 
     // Through two nodes that take no mouse input.
     EXPECT_EQ (mouse.wheel ({ 50, 10 }, 1.0f), tree.root.get());
-    EXPECT_EQ (tree.root->selected_index, 1);
+    EXPECT_EQ (test::RENDERER::selected_index (*tree.root), 1);
 
     // A button under the pointer takes the wheel and does nothing with it.
     auto* button = test::find_control (*tree.root, "inner");
     EXPECT_EQ (mouse.wheel ({ 50, 45 }, 1.0f), button);
-    EXPECT_EQ (tree.root->selected_index, 1);
+    EXPECT_EQ (test::RENDERER::selected_index (*tree.root), 1);
     EXPECT_EQ (tree.events.size(), 1u);
 }
 } // namespace sonvella

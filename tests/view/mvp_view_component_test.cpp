@@ -3,8 +3,10 @@
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
+#include "view/renderer_access.h"
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
+#include "view/mvp_view_access.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,7 @@ struct VIEW_FIXTURE_T
 {
     explicit VIEW_FIXTURE_T (const juce::String& design_text)
     {
-        view.state_views.clear();
-        view.design_loaded = false;
-        view.status_text = {};
-        view.load_design (design_text);
+        test::MVP_VIEW::load_design (view, design_text);
     }
 
     test::TEMP_HOME_T home;
@@ -38,8 +37,8 @@ juce::String frame (const char* name, int w, int h, const char* extra = "")
 
 juce::String root_name (const MVP_VIEW_COMPONENT_T& view, int32_t state)
 {
-    const auto entry = view.state_views.find (state);
-    return entry == view.state_views.end() ? juce::String ("<none>") : entry->second.root->node.name;
+    const auto entry = test::MVP_VIEW::state_views (view).find (state);
+    return entry == test::MVP_VIEW::state_views (view).end() ? juce::String ("<none>") : test::RENDERER::node (*entry->second.root).name;
 }
 
 } // namespace
@@ -50,10 +49,10 @@ TEST (MVP_VIEW, BuildsEveryStateOfTheEmbeddedDesignAndShowsTheCurrentOne)
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view (&context);
 
-    EXPECT_TRUE (view.design_loaded);
+    EXPECT_TRUE (test::MVP_VIEW::design_loaded (view));
     EXPECT_TRUE (view.isOpaque());
-    EXPECT_EQ (view.state_views.size(), 10u);
-    for (const auto& [state, entry] : view.state_views)
+    EXPECT_EQ (test::MVP_VIEW::state_views (view).size(), 10u);
+    for (const auto& [state, entry] : test::MVP_VIEW::state_views (view))
     {
         EXPECT_EQ (entry.root->getParentComponent(), &view);
         EXPECT_EQ (entry.root->getBounds(), juce::Rectangle<int> (0, 0, 1280, 720)) << view_state_name (state);
@@ -75,7 +74,7 @@ TEST (MVP_VIEW, LetterboxesTheDesignIntoAnySize)
                            CASE_T { 2000, 720, 1.0f, 360.0f, 0.0f } })
     {
         view.setSize (c.width, c.height);
-        for (const auto& [state, entry] : view.state_views)
+        for (const auto& [state, entry] : test::MVP_VIEW::state_views (view))
         {
             const auto t = entry.root->getTransform();
             EXPECT_FLOAT_EQ (t.mat00, c.scale) << c.width << "x" << c.height;
@@ -105,8 +104,8 @@ TEST (MVP_VIEW, TimerFollowsTheCurrentStateAndHidesEverythingForAMissingTree)
     fixture.context.current_state = MIXER_VIEW;
     view.timerCallback();
     EXPECT_EQ (visible_states (view), std::vector<int32_t> { MIXER_VIEW });
-    EXPECT_EQ (view.active_state, MIXER_VIEW);
-    EXPECT_EQ (view.observed_state, MIXER_VIEW);
+    EXPECT_EQ (test::MVP_VIEW::active_state (view), MIXER_VIEW);
+    EXPECT_EQ (test::MVP_VIEW::observed_state (view), MIXER_VIEW);
 
     fixture.context.current_state = 42;
     view.timerCallback();
@@ -150,23 +149,21 @@ TEST (MVP_VIEW, DesignFailuresBecomeTheStatusText)
                            CASE_T { "{\"name\":\"no type\"}", "MAIN_VIEW parse failed" } })
     {
         VIEW_FIXTURE_T fixture (c.design);
-        EXPECT_FALSE (fixture.view.design_loaded) << c.design;
-        EXPECT_TRUE (fixture.view.status_text.startsWith (c.status)) << c.design << " -> " << fixture.view.status_text;
+        EXPECT_FALSE (test::MVP_VIEW::design_loaded (fixture.view)) << c.design;
+        EXPECT_TRUE (test::MVP_VIEW::status_text (fixture.view).startsWith (c.status)) << c.design << " -> " << test::MVP_VIEW::status_text (fixture.view);
     }
 
     VIEW_FIXTURE_T array_root ("[]");
-    EXPECT_EQ (array_root.view.status_text, "JSON parse failed: ");
+    EXPECT_EQ (test::MVP_VIEW::status_text (array_root.view), "JSON parse failed: ");
 
     VIEW_FIXTURE_T broken ("{");
-    EXPECT_GT (broken.view.status_text.length(), juce::String ("JSON parse failed: ").length());
+    EXPECT_GT (test::MVP_VIEW::status_text (broken.view).length(), juce::String ("JSON parse failed: ").length());
 
     test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T no_resource (&context);
-    no_resource.state_views.clear();
-    no_resource.design_loaded = false;
-    no_resource.load_design_resource (nullptr, 0);
-    EXPECT_EQ (no_resource.status_text, "no embedded design.json");
+    test::MVP_VIEW::load_design_resource (no_resource, nullptr, 0);
+    EXPECT_EQ (test::MVP_VIEW::status_text (no_resource), "no embedded design.json");
 }
 
 TEST (MVP_VIEW, PaintsTheStatusMessageOnlyWhenNoDesignIsShown)
@@ -201,8 +198,8 @@ TEST (MVP_VIEW, TextInputsAreFiledButNeverDispatchedOrLogged)
     test::LOG_CAPTURE_T log;
 
     for (const auto* typed : { "a", "ann@example.com" })
-        view.on_control_event ({ "email_text_input_click", "text_input", "email", "value_changed", typed });
-    view.on_control_event ({ "send_code_button_click", "text_input", "email", "return_pressed", "ann@example.com" });
+        test::MVP_VIEW::on_control_event (view, { "email_text_input_click", "text_input", "email", "value_changed", typed });
+    test::MVP_VIEW::on_control_event (view, { "send_code_button_click", "text_input", "email", "return_pressed", "ann@example.com" });
 
     {
         const juce::ScopedLock hold (context.lock);
@@ -223,10 +220,10 @@ TEST (MVP_VIEW, ControlTriggersReachTheStateMachine)
     context.current_state = MAIN_VIEW;
     test::LOG_CAPTURE_T log;
 
-    view.on_control_event ({ "", "button", "play", "clicked", {} });
+    test::MVP_VIEW::on_control_event (view, { "", "button", "play", "clicked", {} });
     EXPECT_EQ (context.current_state.load(), MAIN_VIEW);
 
-    view.on_control_event ({ "mixer_button_click", "button", "mixer", "clicked", {} });
+    test::MVP_VIEW::on_control_event (view, { "mixer_button_click", "button", "mixer", "clicked", {} });
     EXPECT_EQ (context.current_state.load(), MIXER_VIEW);
 
     const auto lines = log.lines();

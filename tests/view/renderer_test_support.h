@@ -6,6 +6,7 @@
 #include "base/named_resource.h"
 #include "support/message_loop.h"
 #include "view/design_parser.h"
+#include "view/renderer_access.h"
 #include "view/figma_node_renderer.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,10 @@ struct RECORDING_RENDERER_T
 // The first renderer at or below `renderer` whose node has this control name.
 inline FIGMA_NODE_RENDERER_T* find_control (FIGMA_NODE_RENDERER_T& renderer, const juce::String& control_name)
 {
-    if (renderer.node.control_name == control_name)
+    if (test::RENDERER::node (renderer).control_name == control_name)
         return &renderer;
 
-    for (auto& child : renderer.child_renderers)
+    for (auto& child : test::RENDERER::child_renderers (renderer))
         if (auto* found = find_control (*child, control_name))
             return found;
 

@@ -11,6 +11,7 @@
 #include "support/visible_states.h"
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
+#include "view/mvp_view_access.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -160,8 +161,8 @@ protected:
     static void expect_signed_in_view (const APP_CONTEXT_T& context, const MVP_VIEW_COMPONENT_T& view)
     {
         EXPECT_EQ (context.current_state.load(), MAIN_VIEW);
-        EXPECT_EQ (view.active_state, MAIN_VIEW);
-        EXPECT_EQ (view.observed_state, MAIN_VIEW);
+        EXPECT_EQ (test::MVP_VIEW::active_state (view), MAIN_VIEW);
+        EXPECT_EQ (test::MVP_VIEW::observed_state (view), MAIN_VIEW);
         EXPECT_EQ (visible_states (view), std::vector<int32_t> { MAIN_VIEW });
         EXPECT_TRUE (context.signed_in.load());
         EXPECT_EQ (context.user_email, "ann@example.com");
@@ -195,8 +196,8 @@ TEST_F (SESSION_RESUME, WithoutAUsableSessionTheViewOpensOnTheWelcomeScreenAndSe
         MVP_VIEW_COMPONENT_T view (&context);
 
         EXPECT_EQ (context.current_state.load(), ONBOARDING_WELCOME) << c.what;
-        EXPECT_EQ (view.active_state, ONBOARDING_WELCOME) << c.what;
-        EXPECT_EQ (view.observed_state, ONBOARDING_WELCOME) << c.what;
+        EXPECT_EQ (test::MVP_VIEW::active_state (view), ONBOARDING_WELCOME) << c.what;
+        EXPECT_EQ (test::MVP_VIEW::observed_state (view), ONBOARDING_WELCOME) << c.what;
         EXPECT_EQ (visible_states (view), std::vector<int32_t> { ONBOARDING_WELCOME }) << c.what;
         EXPECT_FALSE (context.signed_in.load()) << c.what;
         EXPECT_EQ (log.lines_starting_with ("[mvp_view] "), juce::StringArray (NO_SESSION_LINE)) << c.what;

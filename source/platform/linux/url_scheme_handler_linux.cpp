@@ -4,6 +4,8 @@
 #include "platform/startup_url.h"
 
 #include <cstdlib>
+#include <unistd.h>
+#include <vector>
 
 namespace sonvella
 {
@@ -126,6 +128,10 @@ bool replace_file_atomically (const juce::File& target, const juce::String& text
 
 bool write_desktop_entry (const juce::File& file, const juce::File& executable)
 {
+    // Without the running program's own path there is nothing sound to start.
+    if (executable.getFullPathName().isEmpty())
+        return false;
+
     return replace_file_atomically (file, make_url_handler_desktop_entry (executable.getFullPathName()));
 }
 
@@ -185,6 +191,33 @@ juce::String command_line_from_arguments (const juce::StringArray& arguments)
         quoted.add ("\"" + argument + "\"");
 
     return quoted.joinIntoString (" ");
+}
+
+juce::File read_running_executable()
+{
+    // readlink does not say whether the path was cut short, so the buffer grows until it holds
+    // the whole path with room to spare.
+    for (size_t size = 4096; size <= 1024 * 1024; size *= 4)
+    {
+        std::vector<char> path (size);
+        const auto length = ::readlink ("/proc/self/exe", path.data(), size);
+
+        if (length <= 0)
+            return {};
+
+        if ((size_t) length < size)
+        {
+            const auto text = juce::String::fromUTF8 (path.data(), (int) length);
+
+            // A program deleted or replaced since it started reads as "<path> (deleted)".
+            if (! text.startsWithChar ('/') || ! juce::File (text).existsAsFile())
+                return {};
+
+            return juce::File (text);
+        }
+    }
+
+    return {};
 }
 
 juce::String read_process_command_line()

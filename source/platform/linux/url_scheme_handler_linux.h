@@ -13,7 +13,8 @@ class URL_SCHEME_HANDLER_LINUX_T final : public URL_SCHEME_INTERFACE_T
 {
 public:
     // command_line: the process's arguments as command_line_from_arguments joins them;
-    // executable: the program the desktop entry starts.
+    // executable: the program the desktop entry starts (a file with no path: unknown, and the
+    // scheme is not registered).
     URL_SCHEME_HANDLER_LINUX_T (juce::String command_line, juce::File executable);
 
     void start (std::function<void (const juce::String&)> on_url) override;
@@ -31,6 +32,11 @@ private:
 // Each argument in double quotes, separated by single spaces, so that find_startup_url takes a
 // link argument whole.
 juce::String command_line_from_arguments (const juce::StringArray& arguments);
+
+// The running program as the system knows it: the absolute path /proc/self/exe links to, never a
+// path worked out from argv[0] and the working folder. A file with no path when the link cannot
+// be read or names no file any more (the program was deleted or replaced while running).
+juce::File read_running_executable();
 
 // This process's arguments (/proc/self/cmdline) joined by command_line_from_arguments; empty when
 // they cannot be read.

@@ -11,9 +11,8 @@ class URL_SCHEME_HANDLER_WIN_T final : public URL_SCHEME_INTERFACE_T
 public:
     void start (std::function<void (const juce::String&)> on_url) override;
 
-    // Writes the scheme's three registry values (description, "URL Protocol" marker, open command
-    // starting this executable with the link as its argument). Every value is attempted; true
-    // only when all three were written. Nothing is read or deleted.
+    // Writes the scheme's registry values for this executable (see write_url_scheme_registry);
+    // false without writing anything when the executable's path cannot be had whole.
     bool register_url_scheme();
 
 private:

@@ -280,7 +280,21 @@ TEST_F (URL_SCHEME_LINUX, PlatformHandlerRegistersThisExecutable)
 
     // The test program is started without a link.
     EXPECT_EQ (calls, 0);
-    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto executable = read_running_executable();
+    EXPECT_TRUE (executable.existsAsFile()) << executable.getFullPathName();
     EXPECT_TRUE (desktop_file().loadFileAsString().contains ("\nExec=\"" + executable.getFullPathName() + "\" %u\n"));
+}
+
+TEST_F (URL_SCHEME_LINUX, UnknownExecutableRegistersNoEntryAndIsLogged)
+{
+    test::LOG_CAPTURE_T log;
+    const auto urls = start_handler (R"("Sonvella" "sonvella://auth/google?code=abc")", juce::File());
+
+    EXPECT_FALSE (desktop_file().exists());
+    EXPECT_EQ (urls, juce::StringArray ("sonvella://auth/google?code=abc"));
+    EXPECT_EQ (log.lines_starting_with ("[url_scheme] "),
+               juce::StringArray (FAILURE_LINE,
+                                  FAILED_FILE_PREFIX + desktop_file().getFullPathName(),
+                                  "[url_scheme] startup URL from argv: sonvella://auth/google?code=REDACTED"));
 }
 } // namespace sonvella

@@ -1,15 +1,6 @@
-// The Win32 calls of the Windows URL-scheme handler: the registry writes and the command line.
-#include "platform/windows/url_scheme_handler_win.h"
+#include "platform/windows/url_scheme_registry.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
- #define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <string>
+#include "platform/windows/win32_api.h"
 
 namespace sonvella
 {
@@ -44,26 +35,14 @@ bool write_default_string_value (HKEY root, const wchar_t* path, const std::wstr
 }
 } // namespace
 
-bool URL_SCHEME_HANDLER_WIN_T::register_url_scheme()
+bool write_url_scheme_registry (const std::wstring& module_path)
 {
-    wchar_t module_path[260] = {};
+    const auto command = L"\"" + module_path + L"\" \"%1\"";
 
-    if (GetModuleFileNameW (nullptr, module_path, 260) == 0)
-        return false;
-
-    const auto command = L"\"" + std::wstring (module_path) + L"\" \"%1\"";
-
-    // Each value is attempted whatever happened to the ones before.
     const auto described = write_string_value (HKEY_CURRENT_USER, SCHEME_KEY, nullptr, L"URL:Sonvella Protocol", 44);
     const auto marked = write_string_value (HKEY_CURRENT_USER, SCHEME_KEY, L"URL Protocol", L"", 2);
     const auto command_written = write_default_string_value (HKEY_CURRENT_USER, COMMAND_KEY, command);
 
     return described && marked && command_written;
-}
-
-juce::String URL_SCHEME_HANDLER_WIN_T::process_command_line()
-{
-    const auto* command_line = GetCommandLineW();
-    return command_line == nullptr ? juce::String() : juce::String (command_line);
 }
 } // namespace sonvella
