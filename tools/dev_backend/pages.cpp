@@ -81,6 +81,11 @@ std::string unknown_signin (const std::string& reason)
     return page ("Unknown sign-in", "<p>" + html_escaped (reason) + "</p>");
 }
 
+std::string invalid_email()
+{
+    return page ("Not an e-mail address", "<p>Go back, enter a valid e-mail address and approve again.</p>");
+}
+
 std::string not_invited (const std::string& email)
 {
     return page ("Not invited", "<p>" + html_escaped (email) + " is not on the invite list.</p>");

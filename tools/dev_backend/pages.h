@@ -12,6 +12,7 @@ std::string url_escaped (const std::string& text);
 std::string front();
 std::string consent (const std::string& state);
 std::string unknown_signin (const std::string& reason);
+std::string invalid_email();
 std::string not_invited (const std::string& email);
 std::string signed_in (const std::string& email, const std::string& code, const std::string& deep_link);
 } // namespace dev_backend::pages

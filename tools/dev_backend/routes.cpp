@@ -333,6 +333,11 @@ void ROUTES_T::google_approve_page (const httplib::Request& req, httplib::Respon
 {
     const auto state = req.get_param_value ("state");
     const auto email = lower_trimmed (req.get_param_value ("email"));
+
+    // Not an address at all: the form asks again, and the sign-in stays pending.
+    if (! is_email (email))
+        return html (res, 400, pages::invalid_email());
+
     const auto result = store.decide_google (state, email);
 
     switch (result.outcome)
