@@ -77,6 +77,18 @@ configure_file("${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/sonvella_build_settings.h" @ONLY)
 target_include_directories(Sonvella PUBLIC "${CMAKE_BINARY_DIR}/generated")
 
+# Readers of outside input: nlohmann's JSON parser checks JSON text strictly (and without
+# recursion) before juce::JSON reads it, utfcpp checks UTF-8, and on Linux expat reads the
+# update library's appcast. Debian packages, installed by tools/setup.sh.
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(utf8cpp REQUIRED)
+target_link_libraries(Sonvella PRIVATE nlohmann_json::nlohmann_json utf8cpp)
+if(SONVELLA_PLATFORM STREQUAL "linux")
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(expat REQUIRED IMPORTED_TARGET expat)
+    target_link_libraries(Sonvella PRIVATE PkgConfig::expat)
+endif()
+
 # The JUCE modules are compiled into this library alone. Other targets that link it see the
 # modules' headers and settings through sonvella_use_juce_headers, never their sources again.
 target_link_libraries(Sonvella

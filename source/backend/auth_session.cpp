@@ -1,7 +1,8 @@
 #include "backend/auth_session.h"
 
 #include "base/file_log.h"
-#include "base/json_nesting.h"
+#include "base/strict_json.h"
+#include "base/strict_text.h"
 #include "base/private_file.h"
 
 
@@ -83,15 +84,21 @@ void load_session (AUTH_SESSION_T& session)
     if (! file.existsAsFile())
         return;
 
-    const auto text = file.loadFileAsString();
-
-    // The file comes from outside the program: a deeply nested text would overflow the parser's stack.
-    if (! json_nesting_within (text))
-        return;
-
+    // The file comes from outside the program: it is read only as strict JSON in UTF-8. Bytes
+    // that are not even text are noted once; any other unreadable file is left silently.
+    juce::MemoryBlock bytes;
     juce::var parsed;
 
-    if (juce::JSON::parse (text, parsed).failed())
+    if (! file.loadFileAsData (bytes))
+        return;
+
+    if (! is_strict_utf8 (bytes.getData(), bytes.getSize()))
+    {
+        log_line (juce::String ("[auth] stored session is ") + NOT_STRICT_UTF8 + "; not read");
+        return;
+    }
+
+    if (parse_strict_json (bytes.getData(), bytes.getSize(), parsed).failed())
         return;
 
     const auto* object = parsed.getDynamicObject();

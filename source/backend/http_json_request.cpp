@@ -1,7 +1,8 @@
 #include "backend/http_json_request.h"
 
 #include "base/file_log.h"
-#include "base/json_nesting.h"
+#include "base/strict_json.h"
+#include "base/strict_text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,14 +10,28 @@ namespace sonvella
 {
 namespace
 {
-// Reply bodies come from outside: a body nested deeper than the program reads counts as not JSON,
-// so juce::JSON::parse never recurses into a hostile text.
-juce::var parse_reply_body (const juce::String& text)
+// Reply bodies come from outside: only strict JSON within the nesting limit is read; anything else
+// counts as not JSON. A body that is not even UTF-8 text is noted once in the log (never its bytes).
+juce::var parse_reply_body (const juce::String& url, const juce::MemoryBlock& body)
 {
-    if (! json_nesting_within (text, MAX_JSON_NESTING))
+    if (! is_strict_utf8 (body.getData(), body.getSize()))
+    {
+        log_line ("[auth] reply from " + url.upToFirstOccurrenceOf ("?", false, false) + " is " + NOT_STRICT_UTF8
+                  + "; read as not JSON");
         return {};
+    }
 
-    return juce::JSON::parse (text);
+    juce::var parsed;
+    parse_strict_json (body.getData(), body.getSize(), parsed);
+    return parsed;
+}
+
+// The whole reply body as bytes: they become text only through the strict check.
+juce::MemoryBlock read_reply_body (juce::InputStream& stream)
+{
+    juce::MemoryBlock body;
+    stream.readIntoMemoryBlock (body);
+    return body;
 }
 
 bool is_success_status (int status)
@@ -59,12 +74,12 @@ AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body)
         return result;
     }
 
-    const auto reply = stream->readEntireStreamAsString();
+    const auto reply = read_reply_body (*stream);
     result.http_status = status;
-    result.json = parse_reply_body (reply);
+    result.json = parse_reply_body (url, reply);
 
     log_line ("[auth] POST " + url + " -> HTTP " + juce::String (status)
-              + " body=" + juce::String (reply.getNumBytesAsUTF8()) + "B");
+              + " body=" + juce::String ((juce::int64) reply.getSize()) + "B");
 
     if (is_success_status (status))
     {
@@ -101,9 +116,9 @@ AUTH_RESULT_T get_json (const juce::String& url)
         return result;
     }
 
-    const auto reply = stream->readEntireStreamAsString();
+    const auto reply = read_reply_body (*stream);
     result.http_status = status;
-    result.json = parse_reply_body (reply);
+    result.json = parse_reply_body (url, reply);
 
     if (is_success_status (status))
         result.ok = true;

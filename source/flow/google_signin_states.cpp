@@ -2,6 +2,7 @@
 
 #include "base/file_log.h"
 #include "base/private_file.h"
+#include "base/strict_text.h"
 
 #include <map>
 
@@ -37,9 +38,19 @@ STATES_T read_states()
     if (! file.existsAsFile() || file.getSize() > MAX_FILE_BYTES)
         return states;
 
+    // Read as outside input: bytes that are not UTF-8 text hold no state.
+    juce::MemoryBlock bytes;
+    const auto text = file.loadFileAsData (bytes) ? strict_utf8_text (bytes) : std::optional<juce::String> (juce::String());
+
+    if (! text.has_value())
+    {
+        log_line (juce::String ("[oauth-cb] the sign-in states file is ") + NOT_STRICT_UTF8 + "; no state read from it");
+        return states;
+    }
+
     const auto now = juce::Time::currentTimeMillis();
     juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
+    lines.addLines (*text);
 
     for (const auto& line : lines)
     {

@@ -1,6 +1,7 @@
 #include "platform/linux/url_scheme_handler_linux.h"
 
 #include "base/file_log.h"
+#include "base/strict_text.h"
 #include "platform/startup_url.h"
 
 #include <cstdlib>
@@ -230,20 +231,34 @@ juce::String read_process_command_line()
     // The file's size reads as 0, so it is read to its end rather than by its length.
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes);
+    return command_line_from_process_arguments (bytes);
+}
 
+juce::String command_line_from_process_arguments (const juce::MemoryBlock& bytes)
+{
     // Every argument ends with a null byte.
     juce::StringArray arguments;
     const auto* data = static_cast<const char*> (bytes.getData());
     size_t start = 0;
+    int left_out = 0;
 
     for (size_t i = 0; i < bytes.getSize(); ++i)
     {
         if (data[i] == 0)
         {
-            arguments.add (juce::String::fromUTF8 (data + start, (int) (i - start)));
+            // A double quote would end a quoted link early: such an argument is no whole link.
+            if (const auto argument = strict_utf8_text (data + start, i - start); argument.has_value() && ! argument->containsChar ('"'))
+                arguments.add (*argument);
+            else
+                ++left_out;
+
             start = i + 1;
         }
     }
+
+    if (left_out > 0)
+        log_line ("[url_scheme] left out " + juce::String (left_out) + " command-line argument(s) that are "
+                  + NOT_STRICT_UTF8 + " or hold a double quote");
 
     return command_line_from_arguments (arguments);
 }
