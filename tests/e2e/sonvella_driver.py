@@ -218,17 +218,21 @@ class SONVELLA_APP_T:
 
 class DEV_BACKEND_T:
     """The built development backend (env SONVELLA_DEV_BACKEND) on the port of the program's
-    API_BASE_URL (env SONVELLA_API_BASE_URL), its console kept in a file of `folder`."""
+    API_BASE_URL (env SONVELLA_API_BASE_URL), its console kept in a file of `folder` readable by
+    this user only. The console shows the access tokens it issues, so tests can compare them with
+    the program's stored session, and the backend accepts POSTs without X-Sonvella-Client, so tests
+    can post as another client would (the program's own POSTs carry it, and a wrong one is refused)."""
 
     def __init__(self, folder, args):
         self.console = os.path.join(folder, "dev_backend.log")
         port = urllib.parse.urlsplit(os.environ["SONVELLA_API_BASE_URL"]).port
-        command = [os.environ["SONVELLA_DEV_BACKEND"], "--port", str(port)] + list(args)
+        command = ([os.environ["SONVELLA_DEV_BACKEND"], "--port", str(port), "--show-tokens", "--allow-missing-client"]
+                   + list(args))
         self.process = None
 
         # The port may still be held by a backend that is shutting down: try again until it is free.
         def started():
-            with open(self.console, "w") as out:
+            with os.fdopen(os.open(self.console, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
                 self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
             wait_for(lambda: self.process.poll() is not None or "listening on" in self.text(),
                      what="the development backend")
