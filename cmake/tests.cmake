@@ -1,6 +1,7 @@
 # The tests: the layer check, the Windows registry writer under Wine, the GoogleTest suites (every
 # test case runs in a process of its own through gtest_discover_tests, so a test may set HOME or
-# start the process-wide log without touching its neighbours) and the end-to-end runs.
+# start the process-wide log without touching its neighbours), the end-to-end runs and the
+# development backend against hostile requests.
 include(CTest)
 
 if(NOT BUILD_TESTING)
@@ -84,3 +85,15 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         # One mouse and one screen: the end-to-end runs never overlap.
         RUN_SERIAL TRUE)
 endforeach()
+
+# The development backend against hostile requests, on a free loopback port of its own (so it
+# may run beside the end-to-end tests). Only where the backend is built (cmake/dev_backend.cmake).
+if(TARGET SonvellaDevBackend)
+    add_test(NAME dev_backend.hostile_requests
+        COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_hostile_requests
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/tools/dev_backend")
+    set_tests_properties(dev_backend.hostile_requests PROPERTIES
+        ENVIRONMENT "SONVELLA_DEV_BACKEND=$<TARGET_FILE:SonvellaDevBackend>;PYTHONDONTWRITEBYTECODE=1"
+        TIMEOUT 300)
+endif()
+

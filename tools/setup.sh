@@ -15,7 +15,8 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev
-    # readers of outside input: strict JSON, strict UTF-8, the appcast's XML
+    # readers of outside input: strict JSON (also the development backend's JSON), strict UTF-8,
+    # the appcast's XML
     nlohmann-json3-dev libutfcpp-dev libexpat1-dev
     # the typeface of the design
     fonts-inter
@@ -23,6 +24,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools
     # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
     libcpp-httplib-dev libssl-dev
+    # the end-to-end tests: a virtual X display, input, screenshots
     xvfb xauth xdotool imagemagick x11-utils
     # the Windows registry writer, cross-built and run under Wine
     g++-mingw-w64-x86-64-posix wine64

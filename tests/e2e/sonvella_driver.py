@@ -1,7 +1,7 @@
 """Drives the real stand-alone program in an X display (normally Xvfb).
 
 Starts the program with a private HOME, finds its window with xdotool, clicks at design
-coordinates, takes screenshots with ImageMagick's import and reads the diagnostic log.
+coordinates, presses keys, takes screenshots with ImageMagick's import and reads the diagnostic log.
 Every wait is for a condition, with a generous deadline.
 
 Also usable from the command line:
@@ -163,6 +163,21 @@ class SONVELLA_APP_T:
         run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
         run("xdotool", "click", "--window", self.window, "1")
 
+    def focus_window(self):
+        """Gives the window the keyboard focus, as a desktop's window manager does with a new window."""
+        result = run("xdotool", "windowfocus", "--sync", self.window)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool windowfocus failed: " + result.stderr)
+        # On a bare X server the first key xdotool sends is lost; a lone Shift, which types
+        # nothing and moves nothing, goes first.
+        self.press_keys("Shift_L")
+
+    def press_keys(self, *keys, delay_ms=30):
+        """Presses keys by their X names ("Tab", "shift+Tab", "Return", "space") in the window."""
+        result = run("xdotool", "key", "--window", self.window, "--delay", str(delay_ms), *keys)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool key failed: " + result.stderr)
+
     def type_text(self, text, delay_ms=30):
         """Types text as key presses into the window's focused control (click a text input first)."""
         result = run("xdotool", "type", "--window", self.window, "--delay", str(delay_ms), "--", text,
@@ -203,17 +218,21 @@ class SONVELLA_APP_T:
 
 class DEV_BACKEND_T:
     """The built development backend (env SONVELLA_DEV_BACKEND) on the port of the program's
-    API_BASE_URL (env SONVELLA_API_BASE_URL), its console kept in a file of `folder`."""
+    API_BASE_URL (env SONVELLA_API_BASE_URL), its console kept in a file of `folder` readable by
+    this user only. The console shows the access tokens it issues, so tests can compare them with
+    the program's stored session, and the backend accepts POSTs without X-Sonvella-Client, so tests
+    can post as another client would (the program's own POSTs carry it, and a wrong one is refused)."""
 
     def __init__(self, folder, args):
         self.console = os.path.join(folder, "dev_backend.log")
         port = urllib.parse.urlsplit(os.environ["SONVELLA_API_BASE_URL"]).port
-        command = [os.environ["SONVELLA_DEV_BACKEND"], "--port", str(port)] + list(args)
+        command = ([os.environ["SONVELLA_DEV_BACKEND"], "--port", str(port), "--show-tokens", "--allow-missing-client"]
+                   + list(args))
         self.process = None
 
         # The port may still be held by a backend that is shutting down: try again until it is free.
         def started():
-            with open(self.console, "w") as out:
+            with os.fdopen(os.open(self.console, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
                 self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
             wait_for(lambda: self.process.poll() is not None or "listening on" in self.text(),
                      what="the development backend")
