@@ -18,6 +18,10 @@
 #include <functional>
 #include <string>
 
+// libFuzzer's entry points, which every harness defines.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace sonvella::fuzz
 {
 // A quarter of the 1 MB default stack of a Windows thread, as the request and update threads get.
