@@ -167,7 +167,7 @@ juce::Result check_strict_json (const void* utf8, size_t num_bytes, int max_dept
 
 juce::Result parse_strict_json (const juce::String& text, juce::var& result, int max_depth)
 {
-    return parse_strict_json (text.toRawUTF8(), text.getNumBytesAsUTF8(), result, max_depth);
+    return parse_strict_json (text.toRawUTF8(), raw_size_of (text), result, max_depth);
 }
 
 juce::Result parse_strict_json (const void* utf8, size_t num_bytes, juce::var& result, int max_depth)

@@ -7,6 +7,8 @@
 
 #include "fuzz/fuzz_support.h"
 
+#include <cstring>
+
 using namespace sonvella;
 
 FUZZ_ENVIRONMENT()
@@ -43,14 +45,17 @@ void check_link (const juce::String& url)
 {
     const auto pairs = parse_query (url);
     const auto redacted = redact_deep_link (url);
-    const auto detail = url.substring (0, 300).quoted() + " -> " + redacted.substring (0, 300).quoted();
 
-    if (! is_strict_text (url))
+    // Text that is not UTF-8 is read no further than its bytes (JUCE's own character walks may
+    // run past the end of such a text): no pairs, and a fixed line for the log.
+    if (! is_strict_utf8 (url.toRawUTF8(), std::strlen (url.toRawUTF8())))
     {
-        FUZZ_CHECK (pairs.size() == 0, detail);
-        FUZZ_CHECK (redacted == NOT_TEXT, detail);
+        FUZZ_CHECK (pairs.size() == 0, "pairs read from a text that is not UTF-8");
+        FUZZ_CHECK (redacted == NOT_TEXT, "a text that is not UTF-8 was shown");
         return;
     }
+
+    const auto detail = url.substring (0, 300).quoted() + " -> " + redacted.substring (0, 300).quoted();
 
     FUZZ_CHECK (is_strict_text (redacted), detail);
     const auto question = url.indexOfChar ('?');
