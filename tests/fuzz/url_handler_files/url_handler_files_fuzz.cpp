@@ -1,8 +1,10 @@
 // The files the Linux URL-scheme registration edits: any bytes as "<program path> NUL <the user's
 // mimeapps.list>" (without a NUL, all of it is the list and the program is a fixed path). The
 // registration runs twice. The desktop entry's Exec line, read back by the desktop-entry rules,
-// starts exactly the program; the list gains the default-handler line in a [Default Applications]
-// group and keeps every other line byte for byte; the second run changes neither file.
+// starts exactly the program (a path that is not UTF-8 text gets no entry); the list gains the
+// default-handler line in a [Default Applications] group and keeps every other line byte for
+// byte; the second run changes neither file.
+#include "base/strict_text.h"
 #include "platform/linux/url_scheme_handler_linux.h"
 
 #include "fuzz/fuzz_support.h"
@@ -209,13 +211,16 @@ void check_list (const std::string& before, const std::string& after)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    std::string first_entry, first_list;
     const auto bytes = fuzz::bytes_of (data, size);
     const auto separator = bytes.find ('\0');
-    const auto path_bytes = separator == std::string::npos ? std::string ("/opt/Sonvella/Sonvella") : bytes.substr (0, separator);
+    const auto path_bytes = separator == std::string::npos ? std::string ("opt/Sonvella/Sonvella") : bytes.substr (0, separator);
     const auto list = separator == std::string::npos ? bytes : bytes.substr (separator + 1);
 
-    // The program's path as /proc/self/exe gives it: absolute, read as UTF-8.
-    const juce::File program (juce::String::fromUTF8 (("/" + path_bytes).data(), (int) path_bytes.size() + 1));
+    // The program's path as read_running_executable gives it: absolute, and known only when its
+    // bytes are UTF-8 text (a desktop entry cannot hold others); an unknown program gets no entry.
+    const auto path_text = strict_utf8_text (("/" + path_bytes).data(), path_bytes.size() + 1);
+    const auto program = path_text.has_value() ? juce::File (*path_text) : juce::File();
 
     const auto desktop_file = get_url_handler_desktop_file();
     const auto list_file = get_mimeapps_list_file();
@@ -224,17 +229,36 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 list_file.getFullPathName());
 
     const URL_SCHEME_HANDLER_LINUX_T handler ({}, program);
-    juce::File failed;
-    FUZZ_CHECK (handler.register_url_scheme (failed), "could not write " + failed.getFullPathName());
 
-    const auto entry = read_bytes (desktop_file);
-    const auto edited = read_bytes (list_file);
-    check_desktop_entry (entry, program);
-    check_list (list, edited);
+    for (int run = 0; run < 2; ++run)
+    {
+        juce::File failed;
+        const auto registered = handler.register_url_scheme (failed);
 
-    // A second start with the same program changes nothing.
-    FUZZ_CHECK (handler.register_url_scheme (failed), "could not write " + failed.getFullPathName());
-    FUZZ_CHECK (read_bytes (desktop_file) == entry, "the desktop entry changed on the second run");
-    FUZZ_CHECK (read_bytes (list_file) == edited, "mimeapps.list changed on the second run: " + juce::String (edited.substr (0, 300)).quoted());
+        if (path_text.has_value())
+            FUZZ_CHECK (registered, "could not write " + failed.getFullPathName());
+        else
+            FUZZ_CHECK (! registered && failed == desktop_file && ! desktop_file.exists(), "an entry for an unknown program");
+
+        const auto entry = read_bytes (desktop_file);
+        const auto edited = read_bytes (list_file);
+
+        if (run == 0)
+        {
+            if (path_text.has_value())
+                check_desktop_entry (entry, program);
+
+            check_list (list, edited);
+            first_entry = entry;
+            first_list = edited;
+        }
+        else
+        {
+            // A second start with the same program changes nothing.
+            FUZZ_CHECK (entry == first_entry, "the desktop entry changed on the second run");
+            FUZZ_CHECK (edited == first_list, "mimeapps.list changed on the second run: " + juce::String (edited.substr (0, 300)).quoted());
+        }
+    }
+
     return 0;
 }
