@@ -61,6 +61,7 @@ function(sonvella_add_fuzz_target name)
                 "-DWORK_DIR=${CMAKE_BINARY_DIR}/fuzz/${name}"
                 "-DSECONDS=${SONVELLA_FUZZ_SECONDS}"
                 "-DDICTIONARY=${folder}/dictionary"
+                "-DLEAK_SUPPRESSIONS=${CMAKE_SOURCE_DIR}/tools/sanitizers/lsan.supp"
                 -P "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz_test.cmake")
     set_tests_properties("fuzz.${name}" PROPERTIES
         LABELS fuzz

@@ -44,6 +44,7 @@ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=address,undefined,fuzzer-no-link ${SONV
     "$root/tools/setup.sh" "$build_dir" $(printf 'SonvellaFuzz_%s ' "${targets[@]}")
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0}"
 status=0
 
 for target in "${targets[@]}"; do

@@ -2,7 +2,8 @@
 # New corpus entries and any crashing input go under WORK_DIR, which starts empty each run.
 #
 #   cmake -DFUZZER=<program> -DCORPUS=<seed folder> -DSEED_LIST=<file of comma-separated seed files>
-#         -DWORK_DIR=<scratch folder> -DSECONDS=<n> [-DDICTIONARY=<file>] -P run_fuzz_test.cmake
+#         -DWORK_DIR=<scratch folder> -DSECONDS=<n> [-DDICTIONARY=<file>]
+#         [-DLEAK_SUPPRESSIONS=<file>] -P run_fuzz_test.cmake
 foreach(required FUZZER CORPUS SEED_LIST WORK_DIR SECONDS)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "run_fuzz_test.cmake needs -D${required}=...")
@@ -32,6 +33,11 @@ endif()
 
 # Undefined behaviour stops the run (the build does not recover from it) with its stack.
 set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1:$ENV{UBSAN_OPTIONS}")
+
+# The leak checker knows the system libraries' process-lifetime blocks, unless told otherwise.
+if(DEFINED LEAK_SUPPRESSIONS AND "$ENV{LSAN_OPTIONS}" STREQUAL "")
+    set(ENV{LSAN_OPTIONS} "suppressions=${LEAK_SUPPRESSIONS}:print_suppressions=0")
+endif()
 
 execute_process(
     COMMAND "${FUZZER}" ${arguments} "${WORK_DIR}/corpus" "${CORPUS}"

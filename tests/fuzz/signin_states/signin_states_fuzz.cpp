@@ -3,6 +3,7 @@
 // never in the file is refused and leaves the file as it was; a remembered one is honoured exactly
 // once; a line "<expiry> <state>" with a future expiry and a storable state is honoured; the file
 // written back holds at most 32 lines of that form.
+#include "base/strict_text.h"
 #include "flow/google_signin_states.h"
 
 #include "fuzz/fuzz_support.h"
@@ -37,13 +38,14 @@ size_t most_lines (const std::string& bytes)
     return (size_t) std::count (bytes.begin(), bytes.end(), '\n') + (size_t) std::count (bytes.begin(), bytes.end(), '\r') + 1;
 }
 
-// The well-written lines of a file in "\n" lines only, as this harness reads the format:
+// The well-written lines of a text file in "\n" lines only, as this harness reads the format:
 // decimal digits for an expiry at least an hour ahead, one space, a state of printable ASCII.
 std::set<std::string> honoured_states (const std::string& bytes)
 {
     std::set<std::string> states;
 
-    if (bytes.size() > 64 * 1024 || bytes.find ('\r') != std::string::npos)
+    // A file that is not UTF-8 text as a whole holds no state at all.
+    if (bytes.size() > 64 * 1024 || bytes.find ('\r') != std::string::npos || ! is_strict_utf8 (bytes.data(), bytes.size()))
         return states;
 
     const auto soon = juce::Time::currentTimeMillis() + 60 * 60 * 1000;
