@@ -14,6 +14,33 @@ namespace
 {
 const juce::String TEXT_TYPE ("TEXT");
 constexpr float DEFAULT_TEXT_SIZE = 14.0f;
+
+// The framework's SVG path reader gathers the digits of a number's exponent in an int without a
+// limit, so an exponent such as "1e9999999999" overflows it (undefined behaviour). Nine significant
+// digits always fit, and no float needs more than three: path data with a longer exponent counts
+// as path data that does not parse.
+bool has_readable_exponents (const juce::String& path_data)
+{
+    for (auto p = path_data.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        for (int digits = 0; juce::CharacterFunctions::isDigit (*p); ++p)
+            if (++digits > 9)
+                return false;
+    }
+
+    return true;
+}
 } // namespace
 
 FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback)
@@ -31,7 +58,7 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
     setInterceptsMouseClicks (is_interactive, true);
     set_up_keyboard();
 
-    if (node.has_icon && node.svg_path.isNotEmpty())
+    if (node.has_icon && node.svg_path.isNotEmpty() && has_readable_exponents (node.svg_path))
     {
         icon_path = juce::Drawable::parseSVGPath (node.svg_path);
         has_icon_path = ! icon_path.isEmpty();
