@@ -27,9 +27,21 @@ namespace sonvella::fuzz
 // A quarter of the 1 MB default stack of a Windows thread, as the request and update threads get.
 constexpr size_t SMALL_STACK_BYTES = 256 * 1024;
 
+// Temporary files (the private HOME among them) in memory where the system offers it: the
+// readers under test write their files with fsync, which on a disk costs more than the rest of
+// an input.
+inline bool use_memory_for_temporary_files()
+{
+    if (juce::File ("/dev/shm").isDirectory())
+        ::setenv ("TMPDIR", "/dev/shm", 1);
+
+    return true;
+}
+
 // The environment of one fuzzing process, made by the first call (from LLVMFuzzerInitialize).
 struct ENVIRONMENT_T
 {
+    const bool in_memory = use_memory_for_temporary_files();
     test::TEMP_HOME_T home;
     test::LOG_CAPTURE_T log;
 };
@@ -40,7 +52,7 @@ inline ENVIRONMENT_T& environment()
     return instance;
 }
 
-// The log lines written since the last call of clear_log().
+// The log lines written since the input began (or since the last call of clear_log()).
 inline juce::StringArray log_lines() { return environment().log.lines(); }
 inline void clear_log() { environment().log.clear(); }
 
@@ -104,3 +116,6 @@ inline void run_on_small_stack (const std::function<void()>& body, size_t stack_
 // Every target makes its environment before the first input.
 #define FUZZ_ENVIRONMENT() \
     extern "C" int LLVMFuzzerInitialize (int*, char***) { ::sonvella::fuzz::environment(); return 0; }
+
+// The first statement of every harness: the log of the previous input is dropped.
+#define FUZZ_INPUT_BEGINS() ::sonvella::fuzz::clear_log()

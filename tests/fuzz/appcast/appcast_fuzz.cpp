@@ -31,6 +31,7 @@ void check_item (const APPCAST_ITEM_T& item)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     APPCAST_T appcast;
     CHECK_OUTCOME_T outcome;
     int stop_questions = 0;

@@ -107,6 +107,7 @@ void check_link (const juce::String& url)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     const auto bytes = fuzz::bytes_of (data, size);
 
     // As the link arrives (text checked at the door) and as text made without a check.

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     const auto* text_bytes = reinterpret_cast<const char*> (data);
     const auto text = juce::String::fromUTF8 (text_bytes, (int) ::strnlen (text_bytes, size));
     int nodes_drawn = 0;

@@ -42,6 +42,7 @@ juce::String describe (const AUTH_SESSION_T& session)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     const auto file = session_file();
     FUZZ_CHECK (file.replaceWithData (data, size), file.getFullPathName());
 

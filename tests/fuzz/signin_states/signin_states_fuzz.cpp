@@ -104,6 +104,7 @@ void check_written_file()
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     const auto bytes = fuzz::bytes_of (data, size);
     const auto file = google_signin_states_file();
     FUZZ_CHECK (file.replaceWithData (data, size), file.getFullPathName());

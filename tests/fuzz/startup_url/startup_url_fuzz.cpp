@@ -110,6 +110,7 @@ void check_command_line (const juce::String& command_line)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     const auto bytes = fuzz::bytes_of (data, size);
     check_arguments (bytes);
 

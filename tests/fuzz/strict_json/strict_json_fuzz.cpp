@@ -129,6 +129,7 @@ void expect_same (const json& root_expected, const juce::var& root_actual)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     juce::Result checked = juce::Result::ok();
     juce::Result parsed = juce::Result::ok();
     juce::var value;

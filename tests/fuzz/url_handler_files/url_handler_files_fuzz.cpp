@@ -211,6 +211,7 @@ void check_list (const std::string& before, const std::string& after)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     std::string first_entry, first_list;
     const auto bytes = fuzz::bytes_of (data, size);
     const auto separator = bytes.find ('\0');

@@ -28,6 +28,7 @@ int order (const juce::String& a, const juce::String& b)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     const auto bytes = fuzz::bytes_of (data, size);
     std::array<juce::String, 3> versions;
     size_t start = 0;

@@ -120,6 +120,7 @@ void judge_redirect (const juce::String& from, const juce::String& header_value)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FUZZ_INPUT_BEGINS();
     const auto bytes = fuzz::bytes_of (data, size);
     const auto newline = bytes.find ('\n');
     const auto address_bytes = bytes.substr (0, newline);
