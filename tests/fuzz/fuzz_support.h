@@ -22,6 +22,14 @@
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
+// AddressSanitizer's settings for every fuzz target, before ASAN_OPTIONS (which may change them).
+// Locals live on the sanitizer's own stack for use-after-return checks, as in the sanitized test
+// run, which leaves a thread's stack to roughly the frames of an ordinary build: in a frame padded
+// with red zones JUCE's JSON reader needs more than 256 KiB for the 512 levels the check allows.
+// Each harness includes this header once.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+
 namespace sonvella::fuzz
 {
 // A quarter of the 1 MB default stack of a Windows thread, as the request and update threads get.
