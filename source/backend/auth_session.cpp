@@ -3,13 +3,16 @@
 #include "base/file_log.h"
 #include "base/json_nesting.h"
 #include "base/private_file.h"
-
+#include "base/regular_file.h"
 
 namespace sonvella
 {
 namespace
 {
 constexpr const char* SESSION_FILE_NAME = "sonvella_mac_app_auth.json";
+
+// Far more than a session needs; a larger file is not one this program wrote.
+constexpr size_t MAX_SESSION_FILE_BYTES = 64 * 1024;
 
 namespace member
 {
@@ -60,8 +63,10 @@ void save_session (AUTH_SESSION_T& session,
     session.user_role = user_role;
     session.expires_at = expires_at;
 
-    // The session holds a bearer token: only its user may read the file.
-    replace_private_file (session_file(), file_bytes (session_file_text (session)));
+    // The session holds a bearer token: only its user may read the file. Without a home folder
+    // the session lasts as long as the process.
+    if (const auto file = session_file(); file.getFullPathName().isNotEmpty())
+        replace_private_file (file, file_bytes (session_file_text (session)));
 }
 
 void clear_session (AUTH_SESSION_T& session)
@@ -70,7 +75,7 @@ void clear_session (AUTH_SESSION_T& session)
 
     const auto file = session_file();
 
-    if (file.existsAsFile())
+    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
         file.deleteFile();
 }
 
@@ -79,11 +84,19 @@ void load_session (AUTH_SESSION_T& session)
     session = {};
 
     const auto file = session_file();
+    juce::MemoryBlock bytes;
+    const auto read = read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes);
 
-    if (! file.existsAsFile())
+    // Something in the file's place that is not a small regular file (a FIFO would block the
+    // start) counts as no session.
+    if (read == READ_FILE_REFUSED)
+        log_line ("[auth] session file ignored (not a regular file of at most " + juce::String ((int) MAX_SESSION_FILE_BYTES)
+                  + " bytes): " + file.getFullPathName());
+
+    if (read != READ_FILE_OK)
         return;
 
-    const auto text = file.loadFileAsString();
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
 
     // The file comes from outside the program: a deeply nested text would overflow the parser's stack.
     if (! json_nesting_within (text))
