@@ -86,31 +86,48 @@ juce::String escape_log_line (const juce::String& line)
         return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
     };
 
-    bool any = false;
-
-    for (auto c : line)
-        any = any || needs_escape (c);
-
-    if (! any)
-        return line;
-
-    juce::String escaped;
-    escaped.preallocateBytes (line.getNumBytesAsUTF8() + 16);
+    // Most lines go out as they are.
+    int characters = 0;
+    bool plain = true;
 
     for (auto c : line)
     {
+        plain = ! needs_escape (c) && ++characters <= MAX_LOG_LINE_CHARACTERS;
+
+        if (! plain)
+            break;
+    }
+
+    if (plain)
+        return line;
+
+    // "\xe2\x80\xa6" is an ellipsis in UTF-8.
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    juce::String escaped;
+    int written = 0;
+
+    for (auto c : line)
+    {
+        juce::String piece;
+
         if (! needs_escape (c))
-            escaped << juce::String::charToString (c);
+            piece = juce::String::charToString (c);
         else if (c == '\n')
-            escaped << "\\n";
+            piece = "\\n";
         else if (c == '\r')
-            escaped << "\\r";
+            piece = "\\r";
         else if (c == '\t')
-            escaped << "\\t";
+            piece = "\\t";
         else if (c < 0x100)
-            escaped << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+            piece = "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2);
         else
-            escaped << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+            piece = "\\u" + juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+
+        if (written + piece.length() > MAX_LOG_LINE_CHARACTERS)
+            return escaped + ellipsis;
+
+        escaped << piece;
+        written += piece.length();
     }
 
     return escaped;

@@ -12,13 +12,18 @@ namespace sonvella
 // destination, standard error) and the lines go there too.
 void start_file_log();
 
+// Lines are cut to this many characters (an ellipsis marks the cut): a value from outside may be
+// as long as a reply.
+inline constexpr int MAX_LOG_LINE_CHARACTERS = 4096;
+
 // Writes one whole line ("[tag] message") through JUCE's current logger. Lines carry values from
-// outside (addresses, backend messages): control characters in the line are written escaped, so
-// no value can start a line of its own.
+// outside (addresses, e-mails, backend messages): the line goes out as escape_log_line makes it,
+// so no value can start a line of its own or fill the log.
 void log_line (const juce::String& line);
 
 // `line` with every control character (C0, DEL, C1, and the Unicode line and paragraph
-// separators) written as "\n", "\r", "\t", "\xHH" or "\uHHHH".
+// separators) written as "\n", "\r", "\t", "\xHH" or "\uHHHH", then cut to
+// MAX_LOG_LINE_CHARACTERS.
 juce::String escape_log_line (const juce::String& line);
 
 // The folder holding the log and the stored session: <application data>/Sonvella. A File with no

@@ -218,28 +218,6 @@ TEST (HTTP_JSON_REQUEST, PostSendsBodyAndOurHeadersWithUtf8ByteCounts)
 
 namespace
 {
-// A reply head as a hostile server sends it: no length, the connection closed after the body.
-std::string open_head (int status)
-{
-    return "HTTP/1.1 " + std::to_string (status) + " Reply\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
-}
-
-// `first`, then `part` for ever; each call after the first waits `pause_ms` (0: as fast as the
-// client reads). Every reply the server makes from it starts again with `first`.
-std::function<std::string()> forever (std::string first, std::string part, int pause_ms)
-{
-    return [first = std::move (first), part = std::move (part), pause_ms, sent_first = false]() mutable
-    {
-        if (! std::exchange (sent_first, true))
-            return first;
-
-        if (pause_ms > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (pause_ms));
-
-        return part;
-    };
-}
-
 // A JSON object of `size` bytes: {"message":"xxx..."}.
 std::string json_of_size (size_t size)
 {
@@ -270,7 +248,7 @@ TEST (HTTP_JSON_REQUEST, HostileServersEndInABoundedFailure)
         juce::String post_outcome;
     };
 
-    const auto trickle = [] (std::string first) { return forever (std::move (first), std::string (20, ' '), 50); };
+    const auto trickle = [] (std::string first) { return test::repeated_parts (std::move (first), std::string (20, ' '), 50); };
 
     const ROW_T rows[] = {
         { "302 to another server", { 302, "text/html", "", { location } }, false, 302, "http_302", "HTTP 302 body=0B" },
@@ -280,10 +258,10 @@ TEST (HTTP_JSON_REQUEST, HostileServersEndInABoundedFailure)
           "HTTP 200 reply larger than 1048576B; abandoned" },
         { "a 5 MB message", { 400, "application/json", R"({"error":"busy","message":")" + std::string (5000000, 'm') + R"("})" },
           false, 0, "network_error", "HTTP 400 reply larger than 1048576B; abandoned" },
-        { "an endless body", { 200, "", "", {}, forever (open_head (200), std::string (65536, ' '), 0) }, false, 0, "network_error",
+        { "an endless body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200), std::string (65536, ' '), 0) }, false, 0, "network_error",
           "HTTP 200 reply larger than 1048576B; abandoned" },
         // 400 bytes a second: above the transfer library's floor of 100, so only the deadline ends it.
-        { "a trickled body", { 200, "", "", {}, trickle (open_head (200) + "[") }, false, 0, "network_error",
+        { "a trickled body", { 200, "", "", {}, trickle (test::unbounded_head (200) + "[") }, false, 0, "network_error",
           "no complete reply within 2000 ms; abandoned" },
         { "a trickled head", { 200, "", "", {}, trickle ("HTTP/1.1 200 OK\r\nX-Padding: ") }, false, 0, "network_error",
           "no complete reply within 2000 ms; abandoned" },

@@ -79,6 +79,29 @@ struct REPLY_T
     std::function<std::string()> raw_parts = {};
 };
 
+// For REPLY_T::raw_parts: `first`, then `part` for ever, each call after the first waiting
+// `pause_ms` (0: as fast as the client reads). Every reply made from it starts with `first`.
+inline std::function<std::string()> repeated_parts (std::string first, std::string part, int pause_ms)
+{
+    return [first = std::move (first), part = std::move (part), pause_ms, sent_first = false]() mutable
+    {
+        if (! std::exchange (sent_first, true))
+            return first;
+
+        if (pause_ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (pause_ms));
+
+        return part;
+    };
+}
+
+// The head of a reply as a careless or hostile server sends it: no length, the body running
+// until the connection closes.
+inline std::string unbounded_head (int status)
+{
+    return "HTTP/1.1 " + std::to_string (status) + " Reply\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+}
+
 class LOOPBACK_SERVER_T
 {
 public:
