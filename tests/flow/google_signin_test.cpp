@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
+#include <mutex>
 
 namespace sonvella
 {
@@ -129,6 +131,39 @@ TEST_F (GOOGLE_SIGNIN, BrowserApprovalFoundByPollingSignsIn)
     const juce::ScopedLock hold (context.lock);
     EXPECT_EQ (context.user_email, "ada@example.com");
     EXPECT_EQ (context.user_role, "artist");
+}
+
+TEST_F (GOOGLE_SIGNIN, PollsKeepTheProgramsOwnPace)
+{
+    // The program's own pace: GOOGLE_POLL_DELAY_MS (1500 ms) after the browser step, and again
+    // after each "not yet".
+    APP_CONTEXT_T real_pace { BACKEND_LINK_T { AUTH_API_T { server.base_url() } } };
+    ASSERT_EQ (real_pace.backend.google_poll_delay_ms, 1500);
+    active = &real_pace;
+    real_pace.current_state = ONBOARDING_SIGN_IN_EMAIL;
+
+    std::mutex times_lock;
+    std::vector<juce::uint32> poll_times;
+    answer_with ([&] (const test::RECEIVED_REQUEST_T& request)
+    {
+        if (request.path == "/launch/auth/google/url")
+            return json_reply (200, R"({"auth_url": "https://accounts.example.com/auth?state=s1", "state": "s1"})");
+
+        const std::lock_guard<std::mutex> hold (times_lock);
+        poll_times.push_back (juce::Time::getMillisecondCounter());
+        return poll_times.size() == 1 ? json_reply (202, "{}") : SIGNED_IN;
+    });
+
+    press ("google_signin_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] opening Google OAuth URL in default browser"));
+    const auto browser_step = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (wait_for_line ("[oauth] signed in as ada@example.com (role=artist)"));
+
+    const std::lock_guard<std::mutex> hold (times_lock);
+    ASSERT_EQ (poll_times.size(), 2u);
+    EXPECT_GE (poll_times[0] - browser_step, 1400u);
+    EXPECT_GE (poll_times[1] - poll_times[0], 1400u);
+    EXPECT_EQ (real_pace.current_state.load(), MAIN_VIEW);
 }
 
 TEST_F (GOOGLE_SIGNIN, ASecondPressWhileOneRunsIsIgnored)
