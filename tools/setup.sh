@@ -22,6 +22,8 @@ packages=(
     # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
     libcpp-httplib-dev libssl-dev
     xvfb xauth xdotool imagemagick x11-utils
+    # the reverse proxy that the end-to-end tests put in front of the development backend
+    nginx-light
     # the Windows registry writer, cross-built and run under Wine
     g++-mingw-w64-x86-64-posix wine64
 )
