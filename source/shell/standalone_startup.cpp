@@ -20,9 +20,9 @@ void run_standalone_startup (APP_CONTEXT_T& context)
     if (file_logger_instance() == nullptr)
         start_file_log();
 
-    // The wrapper keeps its audio settings in "~/.config/<name>.settings"; without a usable home
-    // folder that would be "/.config" or the working folder. It then keeps none: the settings of
-    // this run are not stored.
+    // The wrapper keeps its audio settings in "~/.config/<name>.settings". Without a usable home
+    // folder the program writes no file of its own, and the wrapper keeps none either: the
+    // settings of this run are not stored.
     if (user_home_folder().getFullPathName().isEmpty())
         if (auto* holder = juce::StandalonePluginHolder::getInstance())
             holder->settings.reset();

@@ -142,26 +142,32 @@ TEST_F (GOOGLE_SIGNIN, PollsKeepTheProgramsOwnPace)
     active = &real_pace;
     real_pace.current_state = ONBOARDING_SIGN_IN_EMAIL;
 
+    // When the server sent the Google page's address (the browser step comes just after), and
+    // when each poll arrived.
     std::mutex times_lock;
+    juce::uint32 page_sent = 0;
     std::vector<juce::uint32> poll_times;
     answer_with ([&] (const test::RECEIVED_REQUEST_T& request)
     {
-        if (request.path == "/launch/auth/google/url")
-            return json_reply (200, R"({"auth_url": "https://accounts.example.com/auth?state=s1", "state": "s1"})");
-
         const std::lock_guard<std::mutex> hold (times_lock);
+
+        if (request.path == "/launch/auth/google/url")
+        {
+            page_sent = juce::Time::getMillisecondCounter();
+            return json_reply (200, R"({"auth_url": "https://accounts.example.com/auth?state=s1", "state": "s1"})");
+        }
+
         poll_times.push_back (juce::Time::getMillisecondCounter());
         return poll_times.size() == 1 ? json_reply (202, "{}") : SIGNED_IN;
     });
 
     press ("google_signin_button_click");
-    ASSERT_TRUE (wait_for_line ("[auth] opening Google OAuth URL in default browser"));
-    const auto browser_step = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (wait_for_line ("[oauth] signed in as ada@example.com (role=artist)"));
+    EXPECT_EQ (log.count_starting_with ("[auth] opening Google OAuth URL in default browser"), 1);
 
     const std::lock_guard<std::mutex> hold (times_lock);
     ASSERT_EQ (poll_times.size(), 2u);
-    EXPECT_GE (poll_times[0] - browser_step, 1400u);
+    EXPECT_GE (poll_times[0] - page_sent, 1400u);
     EXPECT_GE (poll_times[1] - poll_times[0], 1400u);
     EXPECT_EQ (real_pace.current_state.load(), MAIN_VIEW);
 }
