@@ -4,8 +4,8 @@
 # on a tree with a wrong include to show it refuses one.
 set(SONVELLA_LAYERS base backend platform flow view shell)
 
-# Helpers every folder uses: the log, the home and application-data folders, the JSON nesting
-# guard, private files and bounded reads of stored files, the lock shared by the program's
+# Helpers every folder uses: the log, the home and application-data folders, the strict text and
+# JSON checks, private files and bounded reads of stored files, the lock shared by the program's
 # processes, constants, embedded resources, deep-link text helpers, process-wide instances.
 set(SONVELLA_LAYER_base_USES "")
 # HTTP JSON requests, the authentication API, the stored session.

@@ -15,6 +15,8 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev
+    # readers of outside input: strict JSON, strict UTF-8, the appcast's XML
+    nlohmann-json3-dev libutfcpp-dev libexpat1-dev
     # the typeface of the design
     fonts-inter
     # tests and benchmarks
@@ -45,10 +47,12 @@ fi
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     # A development build: the program signs in against the development backend that run.sh
-    # starts on loopback. SONVELLA_CMAKE_ARGS may add or override cache settings.
+    # starts on loopback, and takes its website (and so its update feed) from loopback too, where
+    # the end-to-end tests serve feeds. SONVELLA_CMAKE_ARGS may add or override cache settings.
     # shellcheck disable=SC2086
     cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-        -DSONVELLA_API_BASE_URL=http://127.0.0.1:18787 ${SONVELLA_CMAKE_ARGS:-}
+        -DSONVELLA_API_BASE_URL=http://127.0.0.1:18787 \
+        -DSONVELLA_WEBSITE_URL=http://127.0.0.1:18788 ${SONVELLA_CMAKE_ARGS:-}
 fi
 
 cmake --build "$build_dir" -j"$(nproc)" --target "$@"

@@ -1,9 +1,10 @@
 #include "backend/auth_session.h"
 
 #include "base/file_log.h"
-#include "base/json_nesting.h"
 #include "base/private_file.h"
 #include "base/regular_file.h"
+#include "base/strict_json.h"
+#include "base/strict_text.h"
 
 namespace sonvella
 {
@@ -90,21 +91,23 @@ void load_session (AUTH_SESSION_T& session)
     // Something in the file's place that is not a small regular file (a FIFO would block the
     // start) counts as no session.
     if (read == READ_FILE_REFUSED)
-        log_line ("[auth] session file ignored (not a regular file of at most " + juce::String ((int) MAX_SESSION_FILE_BYTES)
-                  + " bytes): " + file.getFullPathName());
+        log_line ("[auth] stored session is not a regular file of at most " + juce::String ((int) MAX_SESSION_FILE_BYTES)
+                  + " bytes; not read");
 
     if (read != READ_FILE_OK)
         return;
 
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-
-    // The file comes from outside the program: a deeply nested text would overflow the parser's stack.
-    if (! json_nesting_within (text))
-        return;
-
+    // The file comes from outside the program: it is read only as strict JSON in UTF-8. Bytes
+    // that are not even text are noted once; any other unreadable file is left silently.
     juce::var parsed;
 
-    if (juce::JSON::parse (text, parsed).failed())
+    if (! is_strict_utf8 (bytes.getData(), bytes.getSize()))
+    {
+        log_line (juce::String ("[auth] stored session is ") + NOT_STRICT_UTF8 + "; not read");
+        return;
+    }
+
+    if (parse_strict_json (bytes.getData(), bytes.getSize(), parsed).failed())
         return;
 
     const auto* object = parsed.getDynamicObject();

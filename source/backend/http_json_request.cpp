@@ -1,7 +1,8 @@
 #include "backend/http_json_request.h"
 
 #include "base/file_log.h"
-#include "base/json_nesting.h"
+#include "base/strict_json.h"
+#include "base/strict_text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,14 +10,20 @@ namespace sonvella
 {
 namespace
 {
-// Reply bodies come from outside: a body nested deeper than the program reads counts as not JSON,
-// so juce::JSON::parse never recurses into a hostile text.
-juce::var parse_reply_body (const juce::String& text)
+// Reply bodies come from outside: only strict JSON within the nesting limit is read; anything else
+// counts as not JSON. A body that is not even UTF-8 text is noted once in the log (never its bytes).
+juce::var parse_reply_body (const juce::String& url, const juce::MemoryBlock& body)
 {
-    if (! json_nesting_within (text, MAX_JSON_NESTING))
+    if (! is_strict_utf8 (body.getData(), body.getSize()))
+    {
+        log_line ("[auth] reply from " + url.upToFirstOccurrenceOf ("?", false, false) + " is " + NOT_STRICT_UTF8
+                  + "; read as not JSON");
         return {};
+    }
 
-    return juce::JSON::parse (text);
+    juce::var parsed;
+    parse_strict_json (body.getData(), body.getSize(), parsed);
+    return parsed;
 }
 
 bool is_success_status (int status)
@@ -27,12 +34,6 @@ bool is_success_status (int status)
 juce::String http_error_code (int status)
 {
     return "http_" + juce::String (status);
-}
-
-// The reply body as text, read as juce::InputStream::readEntireStreamAsString reads it.
-juce::String reply_text_of (const juce::MemoryBlock& body)
-{
-    return juce::String::createStringFromData (body.getData(), (int) body.getSize());
 }
 
 AUTH_RESULT_T network_error (const juce::String& message)
@@ -80,12 +81,11 @@ AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body, cons
     }
 
     AUTH_RESULT_T result;
-    const auto reply = reply_text_of (exchange.body);
     result.http_status = exchange.status;
-    result.json = parse_reply_body (reply);
+    result.json = parse_reply_body (url, exchange.body);
 
     log_line ("[auth] POST " + url + " -> HTTP " + juce::String (exchange.status)
-              + " body=" + juce::String (reply.getNumBytesAsUTF8()) + "B");
+              + " body=" + juce::String ((juce::int64) exchange.body.getSize()) + "B");
 
     if (is_success_status (exchange.status))
     {
@@ -113,9 +113,8 @@ AUTH_RESULT_T get_json (const juce::String& url, const REQUEST_LIMITS_T& limits)
         return network_error ({});
 
     AUTH_RESULT_T result;
-    const auto reply = reply_text_of (exchange.body);
     result.http_status = exchange.status;
-    result.json = parse_reply_body (reply);
+    result.json = parse_reply_body (url, exchange.body);
 
     if (is_success_status (exchange.status))
         result.ok = true;

@@ -5,6 +5,7 @@
 #include "base/app_constants.h"
 #include "base/deep_link.h"
 #include "base/file_log.h"
+#include "base/strict_text.h"
 #include "base/while_alive.h"
 #include "flow/app_context.h"
 #include "flow/email_signin.h"
@@ -211,6 +212,10 @@ void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url)
 {
     // The authorisation code is a credential: the log never shows it.
     log_line ("[url_scheme] received: " + redact_deep_link (url));
+
+    // A link that is not UTF-8 text cannot be read reliably; it is logged above without its text.
+    if (! is_strict_text (url))
+        return;
 
     if (! url.startsWith (GOOGLE_DEEP_LINK_PREFIX) || context == nullptr)
         return;

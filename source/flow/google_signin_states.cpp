@@ -4,6 +4,7 @@
 #include "base/private_file.h"
 #include "base/process_lock.h"
 #include "base/regular_file.h"
+#include "base/strict_text.h"
 
 #include <map>
 
@@ -50,15 +51,24 @@ STATES_T read_states()
     const auto read = read_regular_file (file, MAX_FILE_BYTES, bytes);
 
     if (read == READ_FILE_REFUSED)
-        log_line ("[oauth] sign-in states file ignored (not a regular file of at most " + juce::String ((int) MAX_FILE_BYTES)
-                  + " bytes): " + file.getFullPathName());
+        log_line ("[oauth-cb] the sign-in states file is not a regular file of at most " + juce::String ((int) MAX_FILE_BYTES)
+                  + " bytes; no state read from it");
 
     if (read != READ_FILE_OK)
         return states;
 
+    // Read as outside input: bytes that are not UTF-8 text hold no state.
+    const auto text = strict_utf8_text (bytes);
+
+    if (! text.has_value())
+    {
+        log_line (juce::String ("[oauth-cb] the sign-in states file is ") + NOT_STRICT_UTF8 + "; no state read from it");
+        return states;
+    }
+
     const auto now = juce::Time::currentTimeMillis();
     juce::StringArray lines;
-    lines.addLines (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    lines.addLines (*text);
 
     for (const auto& line : lines)
     {

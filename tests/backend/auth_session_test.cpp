@@ -224,7 +224,12 @@ TEST (AUTH_SESSION, SavingReplacesTheFileWholeAndLeavesNoTemporaryFile)
         }
     });
 
-    for (int i = 0; i < 60; ++i)
+    // However busy the machine, the reader must be running while the file is replaced, and read
+    // it a good many times.
+    while (reads == 0)
+        std::this_thread::yield();
+
+    for (int i = 0; i < 60 || reads < 20; ++i)
         save_session (session, i % 2 == 0 ? token_b : token_a, "a@example.com", "beta", 0);
 
     done = true;

@@ -63,11 +63,11 @@ TEST (STORED_FILES, OnlySmallRegularFilesAreReadBack)
               load_session (session);
               return session.access_token == "tok";
           },
-          "[auth] session file ignored (not a regular file of at most 65536 bytes): " },
+          "[auth] stored session is not a regular file of at most 65536 bytes; not read" },
         { "sign-in states", [] { return google_signin_states_file(); },
           [valid_until] { return valid_until + " s1\n"; },
           [] { return take_google_signin_state ("s1"); },
-          "[oauth] sign-in states file ignored (not a regular file of at most 65536 bytes): " },
+          "[oauth-cb] the sign-in states file is not a regular file of at most 65536 bytes; no state read from it" },
     };
 
     struct PLANT_T
@@ -98,7 +98,7 @@ TEST (STORED_FILES, OnlySmallRegularFilesAreReadBack)
             bool found = true;
             EXPECT_TRUE (finishes ([&] { found = stored.read_back(); }, file));
             EXPECT_FALSE (found);
-            EXPECT_EQ (log.lines(), juce::StringArray (stored.ignored_line + file.getFullPathName()));
+            EXPECT_EQ (log.lines(), juce::StringArray (stored.ignored_line));
         }
 
         // The same content as a small regular file is read.

@@ -2,6 +2,7 @@
 
 #include "base/file_log.h"
 #include "base/home_folder.h"
+#include "base/strict_text.h"
 #include "platform/startup_url.h"
 
 #include <cstdlib>
@@ -212,13 +213,14 @@ juce::File read_running_executable()
 
         if ((size_t) length < size)
         {
-            const auto text = juce::String::fromUTF8 (path.data(), (int) length);
+            // A path that is not UTF-8 text cannot be written into the desktop entry as it is.
+            const auto text = strict_utf8_text (path.data(), (size_t) length);
 
             // A program deleted or replaced since it started reads as "<path> (deleted)".
-            if (! text.startsWithChar ('/') || ! juce::File (text).existsAsFile())
+            if (! text.has_value() || ! text->startsWithChar ('/') || ! juce::File (*text).existsAsFile())
                 return {};
 
-            return juce::File (text);
+            return juce::File (*text);
         }
     }
 
@@ -235,20 +237,34 @@ juce::String read_process_command_line()
     // The file's size reads as 0, so it is read to its end rather than by its length.
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes);
+    return command_line_from_process_arguments (bytes);
+}
 
+juce::String command_line_from_process_arguments (const juce::MemoryBlock& bytes)
+{
     // Every argument ends with a null byte.
     juce::StringArray arguments;
     const auto* data = static_cast<const char*> (bytes.getData());
     size_t start = 0;
+    int left_out = 0;
 
     for (size_t i = 0; i < bytes.getSize(); ++i)
     {
         if (data[i] == 0)
         {
-            arguments.add (juce::String::fromUTF8 (data + start, (int) (i - start)));
+            // A double quote would end a quoted link early: such an argument is no whole link.
+            if (const auto argument = strict_utf8_text (data + start, i - start); argument.has_value() && ! argument->containsChar ('"'))
+                arguments.add (*argument);
+            else
+                ++left_out;
+
             start = i + 1;
         }
     }
+
+    if (left_out > 0)
+        log_line ("[url_scheme] left out " + juce::String (left_out) + " command-line argument(s) that are "
+                  + NOT_STRICT_UTF8 + " or hold a double quote");
 
     return command_line_from_arguments (arguments);
 }

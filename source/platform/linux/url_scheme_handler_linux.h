@@ -44,6 +44,12 @@ juce::File read_running_executable();
 // they cannot be read.
 juce::String read_process_command_line();
 
+// The arguments in `bytes`, each ended by a NUL byte as /proc/self/cmdline holds them, joined by
+// command_line_from_arguments. An argument that is not UTF-8 text, or that holds a double quote
+// (which would end a quoted link early), is left out (one log line says how many), so a link is
+// either found exactly as its argument holds it or not at all.
+juce::String command_line_from_process_arguments (const juce::MemoryBlock& bytes);
+
 // $XDG_DATA_HOME/applications/<URL_HANDLER_DESKTOP_FILE_NAME>, and $XDG_CONFIG_HOME/mimeapps.list.
 // A variable that is unset, empty or not an absolute path stands for ~/.local/share or ~/.config.
 juce::File get_url_handler_desktop_file();

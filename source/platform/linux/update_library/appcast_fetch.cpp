@@ -137,6 +137,12 @@ void APPCAST_FETCHER_T::cancel()
         active->cancel();
 }
 
+bool APPCAST_FETCHER_T::is_cancelled() const
+{
+    const juce::ScopedLock hold (lock);
+    return cancelled;
+}
+
 bool APPCAST_FETCHER_T::attach (juce::WebInputStream* stream)
 {
     const juce::ScopedLock hold (lock);
