@@ -357,7 +357,10 @@ TEST_F (EMAIL_SIGNIN, WebsiteLinksOpenTheirPagesAndChangeNothing)
 {
     test::FAKE_BROWSER_T browser;
     const juce::String website (WEBSITE_URL);
-    const auto host = website.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    // The host name alone: no scheme, port or path.
+    const auto host = website.fromFirstOccurrenceOf ("://", false, false)
+                          .upToFirstOccurrenceOf ("/", false, false)
+                          .upToFirstOccurrenceOf (":", false, false);
 
     struct ROW_T
     {
