@@ -26,6 +26,8 @@ packages=(
     libcpp-httplib-dev libssl-dev
     # the end-to-end tests: a virtual X display, input, screenshots
     xvfb xauth xdotool imagemagick x11-utils
+    # the reverse proxy that the end-to-end tests put in front of the development backend
+    nginx-light
     # the Windows registry writer, cross-built and run under Wine
     g++-mingw-w64-x86-64-posix wine64
 )

@@ -1,6 +1,7 @@
 #include "platform/linux/url_scheme_handler_linux.h"
 
 #include "base/file_log.h"
+#include "base/home_folder.h"
 #include "base/strict_text.h"
 #include "platform/startup_url.h"
 
@@ -24,7 +25,7 @@ juce::File xdg_folder (const char* variable, const char* fallback)
     if (value != nullptr && value[0] == '/')
         return juce::File (juce::String::fromUTF8 (value));
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallback);
+    return user_home_folder().getChildFile (fallback);
 }
 
 // The path as one double-quoted argument of an Exec key: inside the quotes '"', '`', '$' and '\'
@@ -156,7 +157,11 @@ void URL_SCHEME_HANDLER_LINUX_T::start (std::function<void (const juce::String&)
 {
     juce::File failed_file;
 
-    if (! register_url_scheme (failed_file))
+    // Without a usable home folder (the log's start said so) the desktop's files have no sound
+    // place: the registration is skipped rather than written under the root or working folder.
+    const auto has_home = user_home_folder().getFullPathName().isNotEmpty();
+
+    if (has_home && ! register_url_scheme (failed_file))
     {
         // The line every platform writes for a failed registration, then where it failed here.
         log_line ("[url_scheme] failed to register sonvella:// in HKCU");
@@ -208,13 +213,14 @@ juce::File read_running_executable()
 
         if ((size_t) length < size)
         {
-            const auto text = juce::String::fromUTF8 (path.data(), (int) length);
+            // A path that is not UTF-8 text cannot be written into the desktop entry as it is.
+            const auto text = strict_utf8_text (path.data(), (size_t) length);
 
             // A program deleted or replaced since it started reads as "<path> (deleted)".
-            if (! text.startsWithChar ('/') || ! juce::File (text).existsAsFile())
+            if (! text.has_value() || ! text->startsWithChar ('/') || ! juce::File (*text).existsAsFile())
                 return {};
 
-            return juce::File (text);
+            return juce::File (*text);
         }
     }
 
