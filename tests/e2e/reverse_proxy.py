@@ -34,7 +34,9 @@ http {
         location / {
             proxy_pass http://127.0.0.1:%(backend_port)d;
             proxy_http_version 1.1;
-            proxy_set_header Host $http_host;
+            # nginx's default: the upstream's own address as Host, which a backend that answers
+            # only for its own address accepts.
+            proxy_set_header Host $proxy_host;
         }
     }
 }

@@ -298,7 +298,9 @@ TEST_F (FUZZ_FINDINGS, EveryFileHasARow)
         const auto name = file.getRelativePathFrom (FINDINGS).toStdString();
 
         if (name != "README.md")
+        {
             EXPECT_EQ (ROWS.count (name), 1u) << name;
+        }
     }
 
     for (const auto& [name, row] : ROWS)
