@@ -28,6 +28,9 @@ packages=(
     xvfb xauth xdotool imagemagick x11-utils
     # the reverse proxy that the end-to-end tests put in front of the development backend
     nginx-light
+    # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,
+    # and the symbolizer that names the lines of a finding
+    clang libclang-rt-14-dev llvm
     # the Windows registry writer, cross-built and run under Wine
     g++-mingw-w64-x86-64-posix wine64
 )

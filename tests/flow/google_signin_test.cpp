@@ -7,6 +7,7 @@
 #include "flow/signin_fixture.h"
 #include "support/fake_browser.h"
 #include "support/no_new_threads.h"
+#include "support/sanitizers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -287,7 +288,10 @@ TEST_F (GOOGLE_SIGNIN, HostileRepliesForTheGooglePageEndInABriefAlertAndFreeTheB
     }
 
     // The endless reply was cut off at 1 MiB: the process never held much more than before.
-    EXPECT_LT (peak_resident_bytes(), peak_before + 64 * 1024 * 1024);
+    if (! test::UNDER_ADDRESS_SANITIZER)
+    {
+        EXPECT_LT (peak_resident_bytes(), peak_before + 64 * 1024 * 1024);
+    }
 
     // The button works again.
     answer_as_backend (0, SIGNED_IN);

@@ -194,7 +194,12 @@ TEST (STANDALONE_STARTUP, WindowGetsTheMenuBarAndLosesItWhenTheProcessorGoes)
     EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), 640);
     EXPECT_EQ (window.getConstrainer()->getMaximumHeight(), 3072);
 
-    // The processor goes while its window still shows the menu bar: the window drops it first.
+    // As the wrapper shuts down: the editor goes, then the processor, while its window still shows
+    // the menu bar; the window drops the bar first. (An editor never outlives its processor: its
+    // view reads the processor's context.)
+    content.removeChildComponent (editor.get());
+    editor.reset();
+    ASSERT_NE (window.getMenuBarComponent(), nullptr);
     processor.reset();
     EXPECT_EQ (main_menu_bar_instance(), nullptr);
     EXPECT_EQ (window.getMenuBarComponent(), nullptr);
