@@ -79,10 +79,11 @@ add_custom_target(SonvellaDesktopFiles ALL DEPENDS ${desktop_outputs})
 
 install(PROGRAMS "$<TARGET_FILE:Sonvella_Standalone>"
         DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME "${SONVELLA_COMMAND}")
-# "--strip" strips installed targets only; the renamed program is a plain file to CMake.
+# "--strip" strips installed targets only; the renamed program is a plain file to CMake. Stripped
+# as Debian's packaging tools do it: the compiler's notes go too.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note
                                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${SONVELLA_COMMAND}\"
                         COMMAND_ERROR_IS_FATAL ANY)
     endif()")
