@@ -55,9 +55,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Compiles through ccache with paths taken relative to the project, so that build folders side by
-# side share their objects (the JUCE modules are most of the work).
-launcher="env;CCACHE_BASEDIR=$root;ccache"
+# Compiles through ccache so that build folders side by side share their objects (the JUCE modules
+# are most of the work).
+launcher="$root/tools/compiler_launcher.sh"
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     if $production; then
