@@ -74,13 +74,26 @@ target_compile_definitions(SonvellaJuceOptions INTERFACE
     JUCE_VST3_CAN_REPLACE_VST2=0)
 target_link_libraries(SonvellaJuceOptions INTERFACE
     juce::juce_recommended_config_flags
-    juce::juce_recommended_warning_flags)
+    juce::juce_recommended_warning_flags
+    SonvellaSanitizers)
 
 # The compiled-in addresses and version live in a generated header, so changing one
 # recompiles only the files that read it.
 configure_file("${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/sonvella_build_settings.h" @ONLY)
 target_include_directories(Sonvella PUBLIC "${CMAKE_BINARY_DIR}/generated")
+
+# Readers of outside input: nlohmann's JSON parser checks JSON text strictly (and without
+# recursion) before juce::JSON reads it, utfcpp checks UTF-8, and on Linux expat reads the
+# update library's appcast. Debian packages, installed by tools/setup.sh.
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(utf8cpp REQUIRED)
+target_link_libraries(Sonvella PRIVATE nlohmann_json::nlohmann_json utf8cpp)
+if(SONVELLA_PLATFORM STREQUAL "linux")
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(expat REQUIRED IMPORTED_TARGET expat)
+    target_link_libraries(Sonvella PRIVATE PkgConfig::expat)
+endif()
 
 # The JUCE modules are compiled into this library alone. Other targets that link it see the
 # modules' headers and settings through sonvella_use_juce_headers, never their sources again.
@@ -97,8 +110,9 @@ target_link_libraries(Sonvella
 function(sonvella_use_juce_headers target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Sonvella,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Sonvella,COMPILE_DEFINITIONS>)
-    target_link_libraries(${target} PRIVATE
-        Sonvella
-        # The system's libpng and libjpeg, which JUCE's image codecs call in Debian's tree.
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(${target} PRIVATE Sonvella)
+    # The system's libpng and libjpeg, which JUCE's image codecs call in Debian's tree on Linux.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${target} PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
 endfunction()

@@ -1,57 +1,12 @@
-# GoogleTest suites. Every test case runs in a process of its own (gtest_discover_tests), so a
-# test may set HOME or start the process-wide log without touching its neighbours.
+# The tests: the layer check, the Windows registry writer under Wine, the GoogleTest suites (every
+# test case runs in a process of its own through gtest_discover_tests, so a test may set HOME or
+# start the process-wide log without touching its neighbours), the end-to-end runs and the
+# development backend against hostile requests.
 include(CTest)
 
 if(NOT BUILD_TESTING)
     return()
 endif()
-
-find_package(GTest REQUIRED)
-
-file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
-# Benchmarks have their own program; the Windows program run under Wine is built by its own test.
-list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|platform/windows/under_wine)/")
-sonvella_platform_sources(sonvella_test_sources)
-
-add_executable(SonvellaTests ${sonvella_test_sources})
-target_include_directories(SonvellaTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-target_compile_definitions(SonvellaTests PRIVATE
-    SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    SONVELLA_STANDALONE_PATH="$<TARGET_FILE:Sonvella_Standalone>")
-sonvella_use_juce_headers(SonvellaTests)
-target_link_libraries(SonvellaTests PRIVATE GTest::gtest GTest::gmock)
-# The end-to-end tests start the real program.
-add_dependencies(SonvellaTests Sonvella_Standalone)
-
-# The HTTPS test server: Debian's cpp-httplib, built with OpenSSL (its pkg-config flags carry
-# CPPHTTPLIB_OPENSSL_SUPPORT and the other options the library was built with), and OpenSSL for
-# the self-signed certificate the tests make.
-find_package(PkgConfig REQUIRED)
-if(NOT TARGET PkgConfig::cpp_httplib)
-    pkg_check_modules(cpp_httplib REQUIRED IMPORTED_TARGET cpp-httplib)
-endif()
-find_package(OpenSSL REQUIRED)
-target_link_libraries(SonvellaTests PRIVATE PkgConfig::cpp_httplib OpenSSL::SSL OpenSSL::Crypto)
-
-include(GoogleTest)
-gtest_discover_tests(SonvellaTests
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
-
-# End-to-end runs of the real program in an X display (the test command provides Xvfb).
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-file(GLOB sonvella_e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
-foreach(e2e_test IN LISTS sonvella_e2e_tests)
-    get_filename_component(e2e_name "${e2e_test}" NAME_WE)
-    add_test(NAME "e2e.${e2e_name}"
-        COMMAND "${Python3_EXECUTABLE}" -m unittest -v "${e2e_name}"
-        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/e2e")
-    set_tests_properties("e2e.${e2e_name}" PROPERTIES
-        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_DEV_BACKEND=$<$<TARGET_EXISTS:SonvellaDevBackend>:$<TARGET_FILE:SonvellaDevBackend>>;SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL};SONVELLA_WEBSITE_URL=${SONVELLA_WEBSITE_URL};PYTHONDONTWRITEBYTECODE=1"
-        TIMEOUT 600
-        # One mouse and one screen: the end-to-end runs never overlap.
-        RUN_SERIAL TRUE)
-endforeach()
 
 # The layer check refuses a wrong include: it runs on a copy of the table's folders where the
 # lowest layer includes the top one, and must fail.
@@ -74,3 +29,78 @@ add_test(NAME platform.url_scheme_registry_under_wine
             -P "${CMAKE_SOURCE_DIR}/tests/platform/windows/under_wine/run_under_wine.cmake")
 set_tests_properties(platform.url_scheme_registry_under_wine PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 300)
+
+# The suite's libraries: GoogleTest, and for the HTTPS test server Debian's cpp-httplib built with
+# OpenSSL (its pkg-config flags carry CPPHTTPLIB_OPENSSL_SUPPORT and the other options the library
+# was built with) and OpenSSL for the self-signed certificate the tests make. tools/setup.sh
+# installs them on Linux, where they are required; elsewhere the suite is left out without them.
+find_package(GTest QUIET)
+find_package(OpenSSL QUIET)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND AND NOT TARGET PkgConfig::cpp_httplib)
+    pkg_check_modules(cpp_httplib QUIET IMPORTED_TARGET cpp-httplib)
+endif()
+if(NOT GTest_FOUND OR NOT OpenSSL_FOUND OR NOT TARGET PkgConfig::cpp_httplib)
+    if(NOT WIN32)
+        message(FATAL_ERROR "The tests need GoogleTest, OpenSSL and cpp-httplib: run tools/setup.sh")
+    endif()
+    message(STATUS "Sonvella: GoogleTest, OpenSSL or cpp-httplib not found; the test suite is left out")
+    return()
+endif()
+
+file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
+# Benchmarks have their own program; the Windows program run under Wine is built by its own test.
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|platform/windows/under_wine)/")
+sonvella_platform_sources(sonvella_test_sources)
+
+add_executable(SonvellaTests ${sonvella_test_sources})
+target_include_directories(SonvellaTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_compile_definitions(SonvellaTests PRIVATE
+    SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    SONVELLA_STANDALONE_PATH="$<TARGET_FILE:Sonvella_Standalone>")
+sonvella_use_juce_headers(SonvellaTests)
+target_link_libraries(SonvellaTests PRIVATE GTest::gtest GTest::gmock)
+# The end-to-end tests start the real program.
+add_dependencies(SonvellaTests Sonvella_Standalone)
+
+target_link_libraries(SonvellaTests PRIVATE PkgConfig::cpp_httplib OpenSSL::SSL OpenSSL::Crypto)
+
+include(GoogleTest)
+# The keyboard and screen-reader suites give a real window the X input focus, which belongs to the
+# whole display: they run alone, so no other test's window can take the focus from them.
+set(sonvella_focus_suites "ACCESSIBILITY.*:KEYBOARD.*")
+gtest_discover_tests(SonvellaTests
+    TEST_FILTER "-${sonvella_focus_suites}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+gtest_discover_tests(SonvellaTests
+    TEST_FILTER "${sonvella_focus_suites}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# End-to-end runs of the real program in an X display (the test command provides Xvfb).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB sonvella_e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
+foreach(e2e_test IN LISTS sonvella_e2e_tests)
+    get_filename_component(e2e_name "${e2e_test}" NAME_WE)
+    add_test(NAME "e2e.${e2e_name}"
+        COMMAND "${Python3_EXECUTABLE}" -m unittest -v "${e2e_name}"
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/e2e")
+    set_tests_properties("e2e.${e2e_name}" PROPERTIES
+        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_DEV_BACKEND=$<$<TARGET_EXISTS:SonvellaDevBackend>:$<TARGET_FILE:SonvellaDevBackend>>;SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL};SONVELLA_WEBSITE_URL=${SONVELLA_WEBSITE_URL};PYTHONDONTWRITEBYTECODE=1"
+        TIMEOUT 600
+        # One mouse and one screen: the end-to-end runs never overlap.
+        RUN_SERIAL TRUE)
+endforeach()
+
+# The development backend against hostile requests, on a free loopback port of its own (so it
+# may run beside the end-to-end tests). Only where the backend is built (cmake/dev_backend.cmake).
+if(TARGET SonvellaDevBackend)
+    add_test(NAME dev_backend.hostile_requests
+        COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_hostile_requests
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/tools/dev_backend")
+    set_tests_properties(dev_backend.hostile_requests PROPERTIES
+        ENVIRONMENT "SONVELLA_DEV_BACKEND=$<TARGET_FILE:SonvellaDevBackend>;PYTHONDONTWRITEBYTECODE=1"
+        TIMEOUT 300)
+endif()
+

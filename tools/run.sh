@@ -14,12 +14,15 @@ program="$build_dir/Sonvella_artefacts/Release/Standalone/Sonvella"
 invite="${SONVELLA_INVITE:-demo@sonvella.test}"
 backend_log="$build_dir/dev_backend.log"
 
+# The backend writes its console itself, readable by this user only: it shows sign-in codes. The
+# last run's console goes first, so its "listening on" is not taken for this one.
+rm -f "$backend_log"
 "$build_dir/SonvellaDevBackend" --port 18787 --invite "$invite" --token-store "$build_dir/dev_backend_tokens" \
-    >"$backend_log" 2>&1 &
+    --log "$backend_log" &
 backend_pid=$!
 trap 'kill "$backend_pid" 2>/dev/null || true' EXIT
-until grep -q "listening on" "$backend_log"; do
-    kill -0 "$backend_pid" 2>/dev/null || { cat "$backend_log" >&2; echo "run: the development backend did not start" >&2; exit 1; }
+until grep -qs "listening on" "$backend_log"; do
+    kill -0 "$backend_pid" 2>/dev/null || { echo "run: the development backend did not start" >&2; exit 1; }
     sleep 0.1
 done
 echo "run: development backend on http://127.0.0.1:18787, invited: $invite" >&2

@@ -25,13 +25,19 @@ packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev
+    # readers of outside input: strict JSON (also the development backend's JSON), strict UTF-8,
+    # the appcast's XML
+    nlohmann-json3-dev libutfcpp-dev libexpat1-dev
     # the typeface of the design
     fonts-inter
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools
     # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
     libcpp-httplib-dev libssl-dev
+    # the end-to-end tests: a virtual X display, input, screenshots
     xvfb xauth xdotool x11-utils
+    # the reverse proxy that the end-to-end tests put in front of the development backend
+    nginx-light
     # the Debian package: CPack finds its programs with file and their libraries with dpkg-shlibdeps
     # (dpkg-dev); the platform's own checkers of it; xdg-utils, which the installed program hands
     # links and pages to
@@ -65,11 +71,14 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
             "-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"
     else
         # A development build: the program signs in against the development backend that run.sh
-        # starts on loopback. SONVELLA_CMAKE_ARGS may add or override cache settings.
+        # starts on loopback, and takes its website (and so its update feed) from loopback too,
+        # where the end-to-end tests serve feeds. SONVELLA_CMAKE_ARGS may add or override cache
+        # settings.
         # shellcheck disable=SC2086
         cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
             "-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" \
-            -DSONVELLA_API_BASE_URL=http://127.0.0.1:18787 ${SONVELLA_CMAKE_ARGS:-}
+            -DSONVELLA_API_BASE_URL=http://127.0.0.1:18787 \
+            -DSONVELLA_WEBSITE_URL=http://127.0.0.1:18788 ${SONVELLA_CMAKE_ARGS:-}
     fi
 fi
 

@@ -1,7 +1,8 @@
 #include "backend/http_json_request.h"
 
 #include "base/file_log.h"
-#include "base/json_nesting.h"
+#include "base/strict_json.h"
+#include "base/strict_text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,14 +10,20 @@ namespace sonvella
 {
 namespace
 {
-// Reply bodies come from outside: a body nested deeper than the program reads counts as not JSON,
-// so juce::JSON::parse never recurses into a hostile text.
-juce::var parse_reply_body (const juce::String& text)
+// Reply bodies come from outside: only strict JSON within the nesting limit is read; anything else
+// counts as not JSON. A body that is not even UTF-8 text is noted once in the log (never its bytes).
+juce::var parse_reply_body (const juce::String& url, const juce::MemoryBlock& body)
 {
-    if (! json_nesting_within (text, MAX_JSON_NESTING))
+    if (! is_strict_utf8 (body.getData(), body.getSize()))
+    {
+        log_line ("[auth] reply from " + url.upToFirstOccurrenceOf ("?", false, false) + " is " + NOT_STRICT_UTF8
+                  + "; read as not JSON");
         return {};
+    }
 
-    return juce::JSON::parse (text);
+    juce::var parsed;
+    parse_strict_json (body.getData(), body.getSize(), parsed);
+    return parsed;
 }
 
 bool is_success_status (int status)
@@ -28,45 +35,59 @@ juce::String http_error_code (int status)
 {
     return "http_" + juce::String (status);
 }
-} // namespace
 
-AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body)
+AUTH_RESULT_T network_error (const juce::String& message)
 {
     AUTH_RESULT_T result;
+    result.error = "network_error";
+    result.message = message;
+    return result;
+}
+} // namespace
 
+AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body, const REQUEST_LIMITS_T& limits)
+{
     // The caller's text goes out as given: JUCE would otherwise split and re-escape a query.
     const auto request = juce::URL::createWithoutParsing (url).withPOSTData (body);
     const auto body_bytes = body.getNumBytesAsUTF8();
-    const auto headers = juce::String ("Content-Type: application/json\r\n")
-                         + "Content-Length: " + juce::String (body_bytes) + "\r\n"
-                         + "X-Sonvella-Client: sonvella-app/" + CLIENT_VERSION;
 
-    int status = 0;
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                             .withConnectionTimeoutMs (REQUEST_CONNECTION_TIMEOUT_MS)
-                             .withExtraHeaders (headers)
-                             .withStatusCode (&status);
+    // JUCE's URL adds the length of the POST data itself ("Content-length", the UTF-8 byte count)
+    // on every platform it runs on. A second length line of ours would make the request one that
+    // proxies such as nginx refuse with 400, so only the type and the client go here.
+    const auto headers = juce::String ("Content-Type: application/json\r\n")
+                         + "X-Sonvella-Client: sonvella-app/" + CLIENT_VERSION;
 
     log_line ("[auth] POST " + url + " body=" + juce::String (body_bytes) + "B");
 
-    const auto stream = request.createInputStream (options);
+    const auto exchange = run_http_exchange (request, true, headers, limits);
 
-    if (stream == nullptr)
+    switch (exchange.outcome)
     {
-        result.error = "network_error";
-        result.message = "Unable to reach " + url;
-        log_line ("[auth] POST " + url + " -> createInputStream returned nullptr");
-        return result;
+        case EXCHANGE_NO_REPLY:
+            log_line ("[auth] POST " + url + " -> createInputStream returned nullptr");
+            return network_error ("Unable to reach " + url);
+
+        case EXCHANGE_TOO_LARGE:
+            log_line ("[auth] POST " + url + " -> HTTP " + juce::String (exchange.status) + " reply larger than "
+                      + juce::String ((juce::int64) limits.max_reply_bytes) + "B; abandoned");
+            return network_error ("Unable to reach " + url);
+
+        case EXCHANGE_TOO_SLOW:
+            log_line ("[auth] POST " + url + " -> no complete reply within " + juce::String (limits.deadline_ms) + " ms; abandoned");
+            return network_error ("Unable to reach " + url);
+
+        case EXCHANGE_REPLIED:
+            break;
     }
 
-    const auto reply = stream->readEntireStreamAsString();
-    result.http_status = status;
-    result.json = parse_reply_body (reply);
+    AUTH_RESULT_T result;
+    result.http_status = exchange.status;
+    result.json = parse_reply_body (url, exchange.body);
 
-    log_line ("[auth] POST " + url + " -> HTTP " + juce::String (status)
-              + " body=" + juce::String (reply.getNumBytesAsUTF8()) + "B");
+    log_line ("[auth] POST " + url + " -> HTTP " + juce::String (exchange.status)
+              + " body=" + juce::String ((juce::int64) exchange.body.getSize()) + "B");
 
-    if (is_success_status (status))
+    if (is_success_status (exchange.status))
     {
         result.ok = true;
         return result;
@@ -79,38 +100,36 @@ AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body)
     }
 
     if (result.error.isEmpty())
-        result.error = http_error_code (status);
+        result.error = http_error_code (exchange.status);
 
     return result;
 }
 
-AUTH_RESULT_T get_json (const juce::String& url)
+AUTH_RESULT_T get_json (const juce::String& url, const REQUEST_LIMITS_T& limits)
 {
+    const auto exchange = run_http_exchange (juce::URL::createWithoutParsing (url), false, {}, limits);
+
+    if (exchange.outcome != EXCHANGE_REPLIED)
+        return network_error ({});
+
     AUTH_RESULT_T result;
+    result.http_status = exchange.status;
+    result.json = parse_reply_body (url, exchange.body);
 
-    int status = 0;
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withConnectionTimeoutMs (REQUEST_CONNECTION_TIMEOUT_MS)
-                             .withStatusCode (&status);
-
-    const auto stream = juce::URL::createWithoutParsing (url).createInputStream (options);
-
-    if (stream == nullptr)
-    {
-        result.error = "network_error";
-        return result;
-    }
-
-    const auto reply = stream->readEntireStreamAsString();
-    result.http_status = status;
-    result.json = parse_reply_body (reply);
-
-    if (is_success_status (status))
+    if (is_success_status (exchange.status))
         result.ok = true;
     else
-        result.error = http_error_code (status);
+        result.error = http_error_code (exchange.status);
 
     return result;
+}
+
+AUTH_RESULT_T unstarted_request_result (const juce::String& url, bool is_post)
+{
+    // A GET carries its argument (a token, a state) in the query, which the log never shows.
+    log_line ("[auth] " + juce::String (is_post ? "POST " : "GET ") + url.upToFirstOccurrenceOf ("?", false, false)
+              + " -> request thread could not be started");
+    return network_error (is_post ? "Unable to reach " + url : juce::String());
 }
 
 void deliver_result (AUTH_CALLBACK callback, AUTH_RESULT_T result)

@@ -5,6 +5,7 @@
 #include "base/app_constants.h"
 #include "base/deep_link.h"
 #include "base/file_log.h"
+#include "base/strict_text.h"
 #include "base/while_alive.h"
 #include "flow/app_context.h"
 #include "flow/email_signin.h"
@@ -18,6 +19,16 @@ namespace sonvella
 namespace
 {
     void end_signin() { google_signin_in_flight = false; }
+
+    // The alert shows the backend's own texts, which may be as long as a reply (a megabyte): they
+    // are cut to what an alert can sensibly show, an ellipsis marking the cut.
+    juce::String shortened (const juce::String& text, int max_characters)
+    {
+        if (text.length() <= max_characters)
+            return text;
+
+        return text.substring (0, max_characters).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
+    }
 
     // Runs `step` with the context after the poll delay, on the message thread. When the context
     // is gone by then, the sign-in ends instead.
@@ -113,8 +124,9 @@ void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result)
 juce::MessageBoxOptions sign_in_unavailable_options (const juce::String& error, const juce::String& message)
 {
     const auto text = message.isNotEmpty()
-                          ? message
-                          : "Couldn't reach Sonvella servers (" + error + "). Check your network and try again in a minute.";
+                          ? shortened (message, MAX_ALERT_MESSAGE_CHARACTERS)
+                          : "Couldn't reach Sonvella servers (" + shortened (error, MAX_ALERT_ERROR_CHARACTERS)
+                                + "). Check your network and try again in a minute.";
 
     return juce::MessageBoxOptions()
         .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -200,6 +212,10 @@ void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url)
 {
     // The authorisation code is a credential: the log never shows it.
     log_line ("[url_scheme] received: " + redact_deep_link (url));
+
+    // A link that is not UTF-8 text cannot be read reliably; it is logged above without its text.
+    if (! is_strict_text (url))
+        return;
 
     if (! url.startsWith (GOOGLE_DEEP_LINK_PREFIX) || context == nullptr)
         return;

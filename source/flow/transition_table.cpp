@@ -17,8 +17,9 @@ struct TRIGGER_TRANSITIONS_T
 };
 
 // One entry per trigger, in trigger order: its action in every state, and the next state for
-// the current states 0 ... 9.
-constexpr std::array<TRIGGER_TRANSITIONS_T, VIEW_TRIGGER_COUNT> BY_TRIGGER { {
+// the current states 0 ... 9. The table's length is checked, so no trigger can be left without
+// an action.
+constexpr TRIGGER_TRANSITIONS_T BY_TRIGGER[] {
     /* accept_privacy_toggle_click     */ { &on_accept_privacy,    { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
     /* accept_terms_toggle_click       */ { &on_accept_terms,      { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
     /* arranger_button_click           */ { &on_other_trigger,     { 8, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
@@ -50,7 +51,9 @@ constexpr std::array<TRIGGER_TRANSITIONS_T, VIEW_TRIGGER_COUNT> BY_TRIGGER { {
     /* transport_mvp_click             */ { &on_other_trigger,     { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
     /* verify_code_button_click        */ { &on_verify_code,       { 0, 1, 2, 3, 4, 0, 6, 7, 8, 9 } },
     /* window_mvp_click                */ { &on_other_trigger,     { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
-} };
+};
+
+static_assert (std::size (BY_TRIGGER) == VIEW_TRIGGER_COUNT);
 
 constexpr std::array<VIEW_SM_TRANSITION_T, TRANSITION_ROW_COUNT> build_transitions()
 {
@@ -77,7 +80,6 @@ constexpr bool every_row_is_valid (const std::array<VIEW_SM_TRANSITION_T, TRANSI
         const auto& transition = rows[row];
 
         if (static_cast<size_t> (transition.state * VIEW_TRIGGER_COUNT + transition.trigger) != row
-            || transition.action == nullptr
             || transition.next_state < 0
             || transition.next_state >= VIEW_STATE_COUNT)
             return false;

@@ -2,6 +2,7 @@
 
 #include "base/deep_link.h"
 #include "base/file_log.h"
+#include "base/strict_text.h"
 
 namespace sonvella
 {
@@ -22,6 +23,14 @@ void deliver_startup_url (const juce::String& command_line, const std::function<
 {
     if (! on_url)
         return;
+
+    // Positions in a text that is not UTF-8 cannot be trusted: such a command line gives no link
+    // rather than a link cut in the wrong place.
+    if (! is_strict_text (command_line))
+    {
+        log_line (juce::String ("[url_scheme] the command line is ") + NOT_STRICT_UTF8 + "; no start-up link taken");
+        return;
+    }
 
     const auto url = find_startup_url (command_line);
 

@@ -16,6 +16,7 @@ inline constexpr const char* URL_SCHEME_PREFIX = "sonvella://";
 juce::String find_startup_url (const juce::String& command_line);
 
 // Calls on_url once with the start-up link of command_line, after logging the link with its
-// authorisation code hidden. Does nothing when there is no link or on_url is empty.
+// authorisation code hidden. Does nothing when there is no link or on_url is empty; a command line
+// that is not UTF-8 text without NUL is refused whole, with one log line.
 void deliver_startup_url (const juce::String& command_line, const std::function<void (const juce::String&)>& on_url);
 } // namespace sonvella

@@ -4,9 +4,12 @@ namespace sonvella
 {
 namespace
 {
+// Printable ASCII without the backslash: an address that reaches the network is handed on as
+// bytes, and a host in another script must be written in its ASCII form, so any other character
+// could be read one way here and another way by the transfer library.
 bool is_acceptable_char (juce::juce_wchar c)
 {
-    return c > ' ' && c != 0x7f && c != '\\';
+    return c > ' ' && c < 0x7f && c != '\\';
 }
 
 bool is_port_text (const juce::String& text)
@@ -17,8 +20,10 @@ bool is_port_text (const juce::String& text)
 
 std::optional<WEB_ADDRESS_T> split_web_address (const juce::String& address)
 {
-    for (auto p = address.getCharPointer(); ! p.isEmpty();)
-        if (! is_acceptable_char (p.getAndAdvance()))
+    // Byte by byte: every accepted character is ASCII, so any byte of a multi-byte or malformed
+    // sequence refuses the address before the text is read as characters.
+    for (const auto* p = address.toRawUTF8(); *p != 0; ++p)
+        if (! is_acceptable_char ((juce::juce_wchar) (juce::uint8) *p))
             return std::nullopt;
 
     const auto scheme_end = address.indexOf ("://");
@@ -94,5 +99,11 @@ std::optional<WEB_ADDRESS_T> split_web_address (const juce::String& address)
 bool is_loopback_host (const juce::String& host)
 {
     return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
+}
+
+bool is_loopback_http_address (const juce::String& address)
+{
+    const auto parts = split_web_address (address);
+    return parts.has_value() && parts->scheme == "http" && is_loopback_host (parts->host);
 }
 } // namespace sonvella

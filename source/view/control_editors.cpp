@@ -1,7 +1,9 @@
 // The text editors of the node renderer: the inline editor a number box opens on click and the
-// permanent editor of a text input. Both take their look from the node's first TEXT child.
+// permanent editor of a text input. Both take their look from the node's first TEXT child, and a
+// screen reader names them after the control.
 #include "view/control_values.h"
 #include "view/figma_node_renderer.h"
+#include "view/node_labels.h"
 
 namespace sonvella
 {
@@ -46,6 +48,8 @@ std::unique_ptr<juce::TextEditor> make_styled_editor (const EDITOR_STYLE_T& styl
     editor->setColour (juce::TextEditor::highlightColourId, style.text_colour.withAlpha (0.25f));
     editor->setColour (juce::TextEditor::highlightedTextColourId, style.text_colour);
     editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    // The caret in the colour of the text, so it stands out wherever the text does.
+    editor->setColour (juce::CaretComponent::caretColourId, style.text_colour);
     editor->setBorder (juce::BorderSize<int> (0));
     return editor;
 }
@@ -68,6 +72,7 @@ void FIGMA_NODE_RENDERER_T::open_number_editor()
 
     number_editor = make_styled_editor (editor_style (node, first_text_child));
     auto& editor = *number_editor;
+    editor.setTitle (control_label (node.control_name));
     editor.setEscapeAndReturnKeysConsumed (true);
     editor.setJustification (juce::Justification::centred);
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
@@ -128,6 +133,7 @@ void FIGMA_NODE_RENDERER_T::create_text_input_editor()
     const auto style = editor_style (node, first_text_child);
     text_editor = make_styled_editor (style);
     auto& editor = *text_editor;
+    editor.setTitle (control_label (node.control_name));
     editor.setEscapeAndReturnKeysConsumed (false);
     editor.setJustification (juce::Justification::centredLeft);
     editor.setColour (juce::TextEditor::focusedOutlineColourId, style.text_colour.withAlpha (0.4f));

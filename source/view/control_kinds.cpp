@@ -18,25 +18,31 @@ struct NAMED_KIND_T
     CONTROL_KIND_T behaviour;
 };
 
-// A text input's editor covers the node and takes the mouse itself, so the node ignores both.
-const std::array<NAMED_KIND_T, 4> CONTROL_KINDS {
+// A text input's editor covers the node and takes the mouse and the keyboard itself, so the node
+// ignores them. A panel-level "mvp" click surface acts as a button but is no stop of the focus.
+const std::array<NAMED_KIND_T, 5> CONTROL_KINDS {
     {
         { "toggle",
           { [] (FIGMA_NODE_RENDERER_T& r) { r.flip_toggle(); },
-            nullptr } },
+            nullptr,
+            true, true } },
         { "dropdown",
           { [] (FIGMA_NODE_RENDERER_T& r) { r.show_dropdown_menu(); },
-            [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_dropdown (direction); } } },
+            [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_dropdown (direction); },
+            true, true } },
         { "numberbox",
           { [] (FIGMA_NODE_RENDERER_T& r) { r.open_number_editor(); },
-            [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_number (direction); } } },
+            [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_number (direction); },
+            true, false } },
         { "text_input",
-          { nullptr, nullptr } },
+          { nullptr, nullptr, false, false } },
+        { "mvp",
+          { [] (FIGMA_NODE_RENDERER_T& r) { r.report_click(); }, nullptr, false, false } },
     }
 };
 
-// "button", "mvp", empty and every other kind.
-const CONTROL_KIND_T BUTTON_KIND { [] (FIGMA_NODE_RENDERER_T& r) { r.report_click(); }, nullptr };
+// "button", empty and every other kind.
+const CONTROL_KIND_T BUTTON_KIND { [] (FIGMA_NODE_RENDERER_T& r) { r.report_click(); }, nullptr, true, true };
 } // namespace
 
 const CONTROL_KIND_T& control_kind_for (const juce::String& kind)
@@ -53,6 +59,10 @@ void FIGMA_NODE_RENDERER_T::flip_toggle()
 {
     is_toggled = ! is_toggled;
     repaint();
+
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+
     emit_event ("state_changed", is_toggled);
 }
 

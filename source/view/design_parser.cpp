@@ -268,16 +268,9 @@ std::optional<FIGMA_NODE_T> parse_figma_json (const juce::String& json_text)
         return std::nullopt;
     }
 
-    // juce::JSON::parse recurses without a limit: bound the nesting first.
-    if (! json_nesting_within (json_text, MAX_JSON_NESTING))
-    {
-        log_line ("[figma_parser] JSON parse failed: " + json_nesting_failure (MAX_JSON_NESTING));
-        return std::nullopt;
-    }
-
     juce::var parsed;
 
-    if (const auto result = juce::JSON::parse (json_text, parsed); result.failed())
+    if (const auto result = parse_strict_json (json_text, parsed); result.failed())
     {
         log_line ("[figma_parser] JSON parse failed: " + result.getErrorMessage());
         return std::nullopt;

@@ -1,13 +1,14 @@
 // The design parser: turns the JSON text of one state tree of the design document into a tree of FIGMA_NODE_T records. It never throws, skips what it
 // cannot use and reports through the diagnostic log under the tag "[figma_parser]".
 //
-// Depth: the text must pass json_nesting_within (MAX_JSON_NESTING levels of arrays and objects)
-// before it reaches juce::JSON::parse; a deeper text counts as invalid JSON. A node tree read
+// Depth: the text is read with parse_strict_json, so only strict JSON nested at most
+// MAX_JSON_NESTING levels of arrays and objects reaches juce::JSON::parse; any other text counts as
+// invalid JSON, with the strict parser's message. A node tree read
 // from such a text is at most MAX_DESIGN_NODE_DEPTH levels below its root, and parse_figma_node
 // never recurses deeper than that either, whatever value it is given.
 #pragma once
 
-#include "base/json_nesting.h"
+#include "base/strict_json.h"
 #include "view/figma_node.h"
 
 #include <juce_core/juce_core.h>

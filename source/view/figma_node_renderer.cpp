@@ -4,6 +4,7 @@
 
 #include "base/file_log.h"
 #include "view/control_kinds.h"
+#include "view/tree_focus.h"
 
 #include <cmath>
 
@@ -16,12 +17,19 @@ constexpr float DEFAULT_TEXT_SIZE = 14.0f;
 } // namespace
 
 FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback)
+    : FIGMA_NODE_RENDERER_T (node_to_draw, std::move (callback), true)
+{
+}
+
+FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback, bool is_root)
     : node (node_to_draw),
       control_callback (std::move (callback)),
       is_interactive (node.interactive),
-      kind_behaviour (control_kind_for (node.kind))
+      kind_behaviour (control_kind_for (node.kind)),
+      is_tree_root (is_root)
 {
     setInterceptsMouseClicks (is_interactive, true);
+    set_up_keyboard();
 
     if (node.has_icon && node.svg_path.isNotEmpty())
     {
@@ -34,7 +42,7 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
 
     for (const auto& child_node : node.children)
     {
-        auto child = std::make_unique<FIGMA_NODE_RENDERER_T> (child_node, control_callback);
+        std::unique_ptr<FIGMA_NODE_RENDERER_T> child (new FIGMA_NODE_RENDERER_T (child_node, control_callback, false));
         child->setBounds (juce::roundToInt (child_node.x),
                           juce::roundToInt (child_node.y),
                           juce::roundToInt (child_node.w),
@@ -51,8 +59,8 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
         create_text_input_editor();
 }
 
-// Members go in reverse order: the child renderers first, then the text-input editor, then the
-// number editor.
+// Members go in reverse order: the focus ring and the tree's focus keeper, the child renderers,
+// then the text-input editor, then the number editor.
 FIGMA_NODE_RENDERER_T::~FIGMA_NODE_RENDERER_T() = default;
 
 juce::Font FIGMA_NODE_RENDERER_T::make_node_font (const juce::String& family, float size, bool bold)
@@ -198,8 +206,8 @@ void FIGMA_NODE_RENDERER_T::mouseUp (const juce::MouseEvent& e)
               + " bounds=(0,0," + juce::String (getWidth()) + "x" + juce::String (getHeight()) + ")"
               + " contains=" + (inside ? "1" : "0"));
 
-    if (inside && node.trigger.isNotEmpty() && number_editor == nullptr && kind_behaviour.on_click != nullptr)
-        kind_behaviour.on_click (*this);
+    if (inside)
+        activate();
 }
 
 void FIGMA_NODE_RENDERER_T::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -235,5 +243,9 @@ void FIGMA_NODE_RENDERER_T::set_display_text (const juce::String& text)
             child->setVisible (false);
 
     repaint();
+
+    // The shown text is the value a screen reader reads for a number box or a drop-down.
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
 } // namespace sonvella

@@ -1,6 +1,8 @@
-// The component that draws one design node and, when the node is a control, makes it usable.
-// A renderer builds one child renderer per child node, so a renderer tree mirrors a node tree;
-// everything inside a tree is drawn in design units (one unit per component pixel).
+// The component that draws one design node and, when the node is a control, makes it usable
+// with the mouse, the keyboard and screen readers. A renderer builds one child renderer per child
+// node, so a renderer tree mirrors a node tree; everything inside a tree is drawn in design units
+// (one unit per component pixel). The renderer made by the public constructor is a tree's root:
+// it orders the keyboard focus and the screen-reader view of everything below it.
 #pragma once
 
 #include "view/control_event.h"
@@ -15,6 +17,8 @@
 namespace sonvella
 {
 struct CONTROL_KIND_T;
+class NODE_ACCESSIBILITY_HANDLER_T;
+class TREE_FOCUS_T;
 
 namespace test
 {
@@ -34,11 +38,25 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Keyboard and screen readers (renderer_keyboard.cpp, node_accessibility.cpp).
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     // The typeface of a design text: the family when given, else the default sans-serif one.
     static juce::Font make_node_font (const juce::String& family, float size, bool bold);
 
     // Reports one use of the control to the callback (nothing happens without a callback).
     void emit_event (const juce::String& event_name, const juce::var& value);
+
+    // Does what a mouse release inside the control does, without the mouse's click-trace line:
+    // the kind's click behaviour, when the control has a trigger and no number editor is open.
+    // Returns whether it acted.
+    bool activate();
 
     // Shows `text` in place of the node's TEXT children, centred in the first one's style.
     void set_display_text (const juce::String& text);
@@ -67,6 +85,11 @@ public:
 private:
     // Tests read the state below through this accessor (tests/view/renderer_access.h).
     friend struct test::FIGMA_NODE_RENDERER_ACCESS_T;
+    // What a screen reader is told about the node reads the state below.
+    friend class NODE_ACCESSIBILITY_HANDLER_T;
+
+    // Builds a renderer inside a tree (`is_root` false) or a tree's root.
+    FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback, bool is_root);
 
     const FIGMA_NODE_T node;
     CONTROL_CALLBACK_T control_callback;
@@ -92,6 +115,15 @@ private:
     const CONTROL_KIND_T& kind_behaviour;
     // The laid-out glyphs of the text this renderer drew last.
     TEXT_LAYOUT_CACHE_T text_layout;
+
+    // Keyboard focus (renderer_keyboard.cpp): the root keeps the focus in its tree while shown;
+    // a control that has the focus, itself or in its editor, shows the focus ring.
+    const bool is_tree_root;
+    std::unique_ptr<TREE_FOCUS_T> tree_focus;
+    std::unique_ptr<juce::FocusOutline> focus_ring;
+
+    void set_up_keyboard();
+    void update_focus_ring();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FIGMA_NODE_RENDERER_T)
 };

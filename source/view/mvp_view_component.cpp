@@ -4,7 +4,7 @@
 #include "backend/auth_session.h"
 #include "base/app_colours.h"
 #include "base/file_log.h"
-#include "base/json_nesting.h"
+#include "base/strict_json.h"
 #include "base/named_resource.h"
 #include "base/while_alive.h"
 #include "flow/app_context.h"
@@ -69,9 +69,7 @@ void MVP_VIEW_COMPONENT_T::load_design_resource (const char* data, int size)
 void MVP_VIEW_COMPONENT_T::load_design (const juce::String& design_text)
 {
     juce::var document;
-    const auto result = json_nesting_within (design_text, MAX_JSON_NESTING)
-                            ? juce::JSON::parse (design_text, document)
-                            : juce::Result::fail (json_nesting_failure (MAX_JSON_NESTING));
+    const auto result = parse_strict_json (design_text, document);
 
     // JUCE counts arrays as objects too; only a JSON object can be the document.
     if (result.failed() || document.getDynamicObject() == nullptr)

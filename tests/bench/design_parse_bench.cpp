@@ -4,7 +4,7 @@
 //
 //   build/SonvellaBenchmarks --benchmark_filter=Design --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
-#include "base/json_nesting.h"
+#include "base/strict_json.h"
 #include "base/named_resource.h"
 #include "view/design_parser.h"
 
@@ -155,12 +155,12 @@ void Design_Step_JsonParseStateTexts (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * state_text_bytes());
 }
 
-// Within step 2: the nesting check alone on the state texts.
-void Design_Step_NestingCheckStateTexts (benchmark::State& state)
+// Within step 2: the strict check alone on the state texts.
+void Design_Step_StrictCheckStateTexts (benchmark::State& state)
 {
     for (auto _ : state)
         for (const auto& text : states().texts)
-            benchmark::DoNotOptimize (sonvella::json_nesting_within (text, sonvella::MAX_JSON_NESTING));
+            benchmark::DoNotOptimize (sonvella::check_strict_json (text.toRawUTF8(), text.getNumBytesAsUTF8()).wasOk());
 
     state.SetBytesProcessed (state.iterations() * state_text_bytes());
 }
@@ -173,13 +173,13 @@ void Design_Step_ParseFigmaNode (benchmark::State& state)
             benchmark::DoNotOptimize (sonvella::parse_figma_node (value));
 }
 
-// The guard that parse_figma_json runs before juce::JSON::parse, on the whole document.
-void Design_NestingCheck (benchmark::State& state)
+// The strict check that runs before juce::JSON::parse, on the whole document.
+void Design_StrictCheck (benchmark::State& state)
 {
     const auto& text = design_text();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (sonvella::json_nesting_within (text, sonvella::MAX_JSON_NESTING));
+        benchmark::DoNotOptimize (sonvella::check_strict_json (text.toRawUTF8(), text.getNumBytesAsUTF8()).wasOk());
 
     state.SetBytesProcessed (state.iterations() * (int64_t) text.getNumBytesAsUTF8());
 }
@@ -187,10 +187,10 @@ void Design_NestingCheck (benchmark::State& state)
 BENCHMARK (Design_ParseAllStates)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Design_ParseAllStatesWrittenBack)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Design_PlainJsonParse)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Design_NestingCheck)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_StrictCheck)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Design_Step_WriteStateTexts)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Design_Step_ParseFigmaJson)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Design_Step_JsonParseStateTexts)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Design_Step_NestingCheckStateTexts)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Design_Step_StrictCheckStateTexts)->Unit (benchmark::kMicrosecond);
 BENCHMARK (Design_Step_ParseFigmaNode)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -1,7 +1,7 @@
 """Drives the real stand-alone program in an X display (normally Xvfb).
 
 Starts the program with a private HOME, finds its window with xdotool, clicks at design
-coordinates, takes screenshots with ImageMagick's import and reads the diagnostic log.
+coordinates, presses keys, takes screenshots with ImageMagick's import and reads the diagnostic log.
 Every wait is for a condition, with a generous deadline.
 
 Also usable from the command line:
@@ -47,8 +47,13 @@ def run(*command, timeout=20):
 class SONVELLA_APP_T:
     """One run of the stand-alone program with its own HOME folder."""
 
-    def __init__(self, program, home=None, args=(), env=None, window_name="Sonvella"):
+    def __init__(self, program, home=None, args=(), env=None, window_name="Sonvella", cwd=None, stderr_path=None):
+        """`program` may be a bare name, looked up on the PATH of `env`; `env` adds to or (with
+        None) removes from the environment, HOME included; `cwd` is the working folder it starts
+        in; `stderr_path` keeps its standard error (otherwise discarded)."""
         self.program = program
+        self.cwd = cwd
+        self.stderr_path = stderr_path
         self.window_name = window_name
         self.own_home = home is None
         self.home = home or tempfile.mkdtemp(prefix="sonvella_e2e_")
@@ -65,9 +70,19 @@ class SONVELLA_APP_T:
         env["HOME"] = self.home
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             env.pop(name, None)
-        env.update(self.extra_env)
-        self.process = subprocess.Popen([self.program] + self.args, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A value of None takes the variable away.
+        for name, value in self.extra_env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        stderr = open(self.stderr_path, "w") if self.stderr_path else subprocess.DEVNULL
+        try:
+            self.process = subprocess.Popen([self.program] + self.args, env=env, cwd=self.cwd,
+                                            stdout=subprocess.DEVNULL, stderr=stderr)
+        finally:
+            if self.stderr_path:
+                stderr.close()
         self.window = wait_for(self._find_window, what="the Sonvella window")
         return self
 
@@ -154,6 +169,21 @@ class SONVELLA_APP_T:
         run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
         run("xdotool", "click", "--window", self.window, "1")
 
+    def focus_window(self):
+        """Gives the window the keyboard focus, as a desktop's window manager does with a new window."""
+        result = run("xdotool", "windowfocus", "--sync", self.window)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool windowfocus failed: " + result.stderr)
+        # On a bare X server the first key xdotool sends is lost; a lone Shift, which types
+        # nothing and moves nothing, goes first.
+        self.press_keys("Shift_L")
+
+    def press_keys(self, *keys, delay_ms=30):
+        """Presses keys by their X names ("Tab", "shift+Tab", "Return", "space") in the window."""
+        result = run("xdotool", "key", "--window", self.window, "--delay", str(delay_ms), *keys)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool key failed: " + result.stderr)
+
     def type_text(self, text, delay_ms=30):
         """Types text as key presses into the window's focused control (click a text input first)."""
         result = run("xdotool", "type", "--window", self.window, "--delay", str(delay_ms), "--", text,
@@ -193,18 +223,24 @@ class SONVELLA_APP_T:
 
 
 class DEV_BACKEND_T:
-    """The built development backend (env SONVELLA_DEV_BACKEND) on the port of the program's
-    API_BASE_URL (env SONVELLA_API_BASE_URL), its console kept in a file of `folder`."""
+    """The built development backend (env SONVELLA_DEV_BACKEND), its console kept in a file of
+    `folder` readable by this user only. It listens on the port of the program's API_BASE_URL (env
+    SONVELLA_API_BASE_URL) unless given another `port` (behind a proxy that takes the program's
+    port). The console shows the access tokens it issues, so tests can compare them with the
+    program's stored session, and the backend accepts POSTs without X-Sonvella-Client, so tests can
+    post as another client would (the program's own POSTs carry it, and a wrong one is refused)."""
 
-    def __init__(self, folder, args):
+    def __init__(self, folder, args, port=None):
         self.console = os.path.join(folder, "dev_backend.log")
-        port = urllib.parse.urlsplit(os.environ["SONVELLA_API_BASE_URL"]).port
-        command = [os.environ["SONVELLA_DEV_BACKEND"], "--port", str(port)] + list(args)
+        port = port or urllib.parse.urlsplit(os.environ["SONVELLA_API_BASE_URL"]).port
+        self.port = port
+        command = ([os.environ["SONVELLA_DEV_BACKEND"], "--port", str(port), "--show-tokens", "--allow-missing-client"]
+                   + list(args))
         self.process = None
 
         # The port may still be held by a backend that is shutting down: try again until it is free.
         def started():
-            with open(self.console, "w") as out:
+            with os.fdopen(os.open(self.console, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
                 self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
             wait_for(lambda: self.process.poll() is not None or "listening on" in self.text(),
                      what="the development backend")

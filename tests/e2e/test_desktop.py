@@ -1,5 +1,7 @@
-"""The program's menu bar on the desktop: the About box, the audio settings window and the website."""
+"""The program on the desktop: its menu bar (the About box, the audio settings window and the website),
+its registration as the handler of its links, and a start without a usable home folder."""
 import os
+import shlex
 import tempfile
 import unittest
 
@@ -86,6 +88,58 @@ class MENU_BAR_TEST(unittest.TestCase):
         wait_for(lambda: os.path.exists(self.opened), what="the browser")
         with open(self.opened) as f:
             self.assertEqual(f.read().split(), [WEBSITE_URL])
+
+
+class URL_SCHEME_REGISTRATION_TEST(unittest.TestCase):
+    def test_started_by_name_through_path_the_entry_starts_the_real_program(self):
+        """Started as a shell does for a bare name, from a folder every local user may write to: the
+        desktop entry names the program that runs, not that folder joined with the name."""
+        with tempfile.TemporaryDirectory() as folder:
+            shared = os.path.join(folder, "shared")
+            os.makedirs(shared)
+            os.chmod(shared, 0o1777)
+            home = os.path.join(folder, "home")
+            os.makedirs(home)
+            path = os.path.dirname(os.path.realpath(PROGRAM)) + os.pathsep + os.environ["PATH"]
+            app = SONVELLA_APP_T(os.path.basename(PROGRAM), home=home, cwd=shared, env={"PATH": path})
+            try:
+                app.start()
+                app.wait_for_log("[boot] file logger -> ")
+                entry_path = os.path.join(home, ".local", "share", "applications", "sonvella-url-handler.desktop")
+                entry = wait_for(lambda: os.path.exists(entry_path) and open(entry_path, encoding="utf-8").read(),
+                                 what="the desktop entry")
+                exec_line = next(line for line in entry.splitlines() if line.startswith("Exec="))
+                self.assertEqual(shlex.split(exec_line[len("Exec="):]), [os.path.realpath(PROGRAM), "%u"])
+                self.assertEqual(os.listdir(shared), [])
+                self.assertEqual(app.stop(), 0)
+            finally:
+                app.close()
+
+
+class NO_HOME_TEST(unittest.TestCase):
+    def test_without_a_usable_home_the_window_opens_and_nothing_is_written(self):
+        """HOME unset, empty or relative: the program runs, says so once on standard error and
+        writes nothing, neither under "/" nor in its working folder, not even when it quits."""
+        root_config_existed = os.path.exists("/.config")
+        for home in (None, "", "relative/home"):
+            with self.subTest(home=home), tempfile.TemporaryDirectory() as folder:
+                working = os.path.join(folder, "working")
+                os.makedirs(working)
+                stderr_path = os.path.join(folder, "stderr.txt")
+                app = SONVELLA_APP_T(PROGRAM, cwd=working, env={"HOME": home}, stderr_path=stderr_path)
+                try:
+                    app.start()
+                    capture_painted(app, os.path.join(folder, "window.png"))
+                    self.assertEqual(app.stop(), 0)
+                finally:
+                    app.close()
+
+                with open(stderr_path, encoding="utf-8", errors="replace") as f:
+                    lines = [l for l in f.read().splitlines() if l.startswith("[boot] ")]
+                self.assertEqual(lines, ["[boot] no usable home folder (HOME unset, empty or relative): "
+                                         "no log file, no stored session, no sonvella:// registration"])
+                self.assertEqual(os.listdir(working), [])
+                self.assertEqual(os.path.exists("/.config"), root_config_existed)
 
 
 if __name__ == "__main__":

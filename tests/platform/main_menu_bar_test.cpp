@@ -97,8 +97,9 @@ TEST_F (MAIN_MENU_BAR, MenusHoldTheirItemsInOrder)
                   { { 2, "Check for Updates...", true, false },
                     { 0, "", false, true },
                     { 3, "About Sonvella", true, false },
-                    // The host name of the compiled-in website address.
-                    { 4, "Visit sonvella.app", true, false },
+                    // The host name of the compiled-in website address ("sonvella.app" when
+                    // shipped; a development build may point it at this machine).
+                    { 4, "Visit " + juce::URL (WEBSITE_URL).getDomain(), true, false },
                     { 0, "", false, true },
                     { 5, "Version 0.1.22", false, false } });
 

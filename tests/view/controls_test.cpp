@@ -1,7 +1,12 @@
 // The controls of the node renderer, driven with synthetic mouse and key events on real
 // renderers: toggles, buttons, the number box and its editor, the drop-down, the text inputs.
+#include "flow/app_context.h"
+#include "flow/view_state.h"
 #include "support/log_capture.h"
+#include "support/temp_home.h"
 #include "view/control_values.h"
+#include "view/mvp_view_access.h"
+#include "view/mvp_view_component.h"
 #include "view/renderer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@ namespace
 using test::make_box;
 using test::make_control;
 using test::make_text;
+using test::MENU_HOST_T;
 using test::MOUSE_T;
 using test::RECORDING_RENDERER_T;
 
@@ -71,31 +77,6 @@ juce::Rectangle<int> area_of_colour (const juce::Image& image, juce::Colour colo
 
     return area;
 }
-
-// While it lives, pop-up menus open as children of `host` instead of in windows of their own,
-// so the tests need no desktop windows.
-class MENU_HOST_T final : public juce::LookAndFeel_V4
-{
-public:
-    MENU_HOST_T()
-    {
-        host.setBounds (0, 0, 1920, 1080);
-        juce::LookAndFeel::setDefaultLookAndFeel (this);
-    }
-
-    ~MENU_HOST_T() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        EXPECT_TRUE (test::run_until ([this] { return open_menus() == 0; }));
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    }
-
-    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override { return &host; }
-
-    int open_menus() const { return host.getNumChildComponents(); }
-
-    juce::Component host;
-};
 
 struct MAIN_VIEW_T
 {
@@ -618,5 +599,72 @@ TEST (CONTROLS, WheelReachesTheNearestInteractiveAncestorAndStopsAtAnyControl)
     EXPECT_EQ (mouse.wheel ({ 50, 45 }, 1.0f), button);
     EXPECT_EQ (test::RENDERER::selected_index (*tree.root), 1);
     EXPECT_EQ (tree.events.size(), 1u);
+}
+
+TEST (CONTROLS, EditorsTakeTheirLookFromTheDocumentNotFromTheFramework)
+{
+    // Both editors write in the first TEXT child's colour, size and weight, in the default
+    // typeface, on the node's fill; the text input is indented and outlined while focused.
+    struct CASE_T
+    {
+        int32_t state;
+        const char* control; // "" for a number box without fill and TEXT child
+        juce::Colour background;
+        juce::Colour text;
+        float font_size;
+        bool bold;
+        int justification;
+        int left_indent;
+        int top_indent;
+        juce::Colour focused_outline;
+    };
+
+    const juce::Colour primary (240, 240, 240);
+    const juce::Colour transparent = juce::Colours::transparentBlack;
+    const std::vector<CASE_T> cases {
+        { MAIN_VIEW, "bpm", { 34, 34, 68 }, primary, 22.0f, true, juce::Justification::centred, 0, 0, transparent },
+        { ONBOARDING_SIGN_IN_EMAIL, "email", { 40, 40, 64 }, primary, 16.0f, false, juce::Justification::centredLeft, 8, 4,
+          primary.withAlpha (0.4f) },
+        { ONBOARDING_SIGN_IN_CODE, "code", { 40, 40, 64 }, primary, 22.0f, false, juce::Justification::centredLeft, 8, 4,
+          primary.withAlpha (0.4f) },
+        { MAIN_VIEW, "", juce::Colours::black, juce::Colours::white, 14.0f, false, juce::Justification::centred, 0, 0, transparent },
+    };
+
+    test::TEMP_HOME_T home;
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view (&context);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (view_state_name (c.state)) + " " + c.control);
+        RECORDING_RENDERER_T bare (make_control ("numberbox", "bare", 80, 44));
+        auto* control = juce::String (c.control).isEmpty()
+                          ? bare.root.get()
+                          : test::find_control (*test::MVP_VIEW::state_views (view).at (c.state).root, c.control);
+        ASSERT_NE (control, nullptr);
+
+        if (test::RENDERER::node (*control).kind == "numberbox")
+            control->open_number_editor();
+
+        auto* editor = test::RENDERER::node (*control).kind == "numberbox" ? test::RENDERER::number_editor (*control)
+                                                                          : test::RENDERER::text_editor (*control);
+        ASSERT_NE (editor, nullptr);
+
+        EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), c.background);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), c.text);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::highlightColourId), c.text.withAlpha (0.25f));
+        EXPECT_EQ (editor->findColour (juce::TextEditor::highlightedTextColourId), c.text);
+        EXPECT_EQ (editor->findColour (juce::CaretComponent::caretColourId), c.text);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::outlineColourId), transparent);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), c.focused_outline);
+        EXPECT_EQ (editor->getJustificationType().getFlags(), c.justification);
+        EXPECT_EQ (editor->getLeftIndent(), c.left_indent);
+        EXPECT_EQ (editor->getTopIndent(), c.top_indent);
+        EXPECT_EQ (editor->getBorder(), juce::BorderSize<int> (0));
+        EXPECT_EQ (editor->getFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+        EXPECT_FLOAT_EQ (editor->getFont().getHeight(), c.font_size);
+        EXPECT_EQ (editor->getFont().isBold(), c.bold);
+        EXPECT_EQ (editor->getBounds(), control->getLocalBounds());
+    }
 }
 } // namespace sonvella

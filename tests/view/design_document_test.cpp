@@ -3,6 +3,7 @@
 // with juce::JSON::toString (multi-line, 15 decimal places) and handed to parse_figma_json.
 #include "base/named_resource.h"
 #include "view/design_parser.h"
+#include "view/figma_node_renderer.h"
 
 #include "support/log_capture.h"
 
@@ -421,6 +422,92 @@ TEST (DESIGN_DOCUMENT, LiveTextsUseInterAtTheTopOfTheirBox)
     EXPECT_GT (texts, 0);
     EXPECT_EQ (smallest, 9.0f);
     EXPECT_EQ (largest, 36.0f);
+}
+
+namespace
+{
+// Relative luminance and contrast ratio of two opaque colours, as accessibility guidelines
+// define them (4.5 : 1 is the usual minimum for text, 3 : 1 for the outline of a control).
+double relative_luminance (juce::Colour colour)
+{
+    const auto channel = [] (juce::uint8 value)
+    {
+        const auto s = value / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+
+    return 0.2126 * channel (colour.getRed()) + 0.7152 * channel (colour.getGreen()) + 0.0722 * channel (colour.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = relative_luminance (a), lb = relative_luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+} // namespace
+
+TEST (DESIGN_DOCUMENT, TypedTextAndTheFocusedOutlineOfTextFieldsStandOutFromTheField)
+{
+    // A field's editor writes in the colour of the field's first TEXT child (white without one)
+    // on the field's fill, and outlines itself while focused in that colour at 0.4 opacity.
+    const juce::Colour primary_text (240, 240, 240);
+    int fields = 0;
+
+    for (const auto* state : STATE_ORDER)
+        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float, float)
+              {
+                  if (node.kind != "text_input")
+                      return;
+
+                  ++fields;
+                  const auto background = node.has_fill ? node.fill : juce::Colours::black;
+                  auto text = juce::Colours::white;
+
+                  for (const auto& child : node.children)
+                      if (child.type == "TEXT")
+                      {
+                          text = child.has_fill ? child.fill : juce::Colours::white;
+                          break;
+                      }
+
+                  SCOPED_TRACE (node.control_name);
+                  EXPECT_EQ (text, primary_text);
+                  EXPECT_GE (contrast (text, background), 4.5);
+                  EXPECT_GE (contrast (background.overlaidWith (text.withAlpha (0.4f)), background), 3.0);
+              });
+
+    EXPECT_EQ (fields, 2);
+}
+
+TEST (DESIGN_DOCUMENT, BothAgreementRowsLeaveTheSameGapBeforeTheirLink)
+{
+    // The ink of each text as the renderer lays it out, in the state's coordinates.
+    const auto ink = [] (const juce::String& characters)
+    {
+        juce::Rectangle<float> bounds;
+        walk (root_of ("ONBOARDING_AGREEMENTS"), [&] (const FIGMA_NODE_T& node, float x, float y)
+              {
+                  if (node.type != "TEXT" || node.characters != characters)
+                      return;
+
+                  juce::GlyphArrangement glyphs;
+                  glyphs.addFittedText (FIGMA_NODE_RENDERER_T::make_node_font (node.font_family, node.font_size, node.font_bold),
+                                        node.characters, x, y, node.w, node.h, node.justification, 1, 0.0f);
+                  juce::Path outline;
+                  glyphs.createPath (outline);
+                  bounds = outline.getBounds();
+              });
+        EXPECT_FALSE (bounds.isEmpty()) << characters;
+        return bounds;
+    };
+
+    const auto privacy_gap = ink ("Privacy Policy").getX() - ink ("I have read the ").getRight();
+    const auto terms_gap = ink ("Terms of Service").getX() - ink ("I agree to the ").getRight();
+
+    // About a word space, and equal but for placing each text on a whole unit.
+    EXPECT_GT (privacy_gap, 2.0f);
+    EXPECT_LT (privacy_gap, 8.0f);
+    EXPECT_NEAR (privacy_gap, terms_gap, 0.5f);
 }
 
 TEST (DESIGN_DOCUMENT, MidiFullViewHasItsPianoRollRows)

@@ -59,11 +59,17 @@ FIGMA_NODE_T parse_ok (const juce::String& text)
     return node.value_or (FIGMA_NODE_T {});
 }
 
-// The message juce::JSON::parse gives for a text it refuses.
+// The message the JSON reading gives for a text it refuses: the strict check's, or for strict JSON
+// that is no object or array, juce::JSON::parse's.
 juce::String reader_message (const juce::String& text)
 {
     juce::var ignored;
-    return juce::JSON::parse (text, ignored).getErrorMessage();
+    return parse_strict_json (text, ignored).getErrorMessage();
+}
+
+bool within_nesting (const juce::String& text, int max_depth)
+{
+    return check_strict_json (text.toRawUTF8(), text.getNumBytesAsUTF8(), max_depth).wasOk();
 }
 
 juce::String repeat (const juce::String& piece, int times)
@@ -102,7 +108,8 @@ TEST (DESIGN_PARSER, EmptyTextLogsTheEmptyInputLine)
 
 TEST (DESIGN_PARSER, InvalidJsonLogsTheReadersMessage)
 {
-    for (const juce::String text : { "{", "{\"type\":}", "5", "\"FRAME\"", "[1,", "{\"type\" \"FRAME\"}", "nul", "{'type':'FRAME'}" })
+    for (const juce::String text : { "{", "{\"type\":}", "5", "\"FRAME\"", "[1,", "{\"type\" \"FRAME\"}", "nul", "{'type':'FRAME'}",
+                                     "   ", "{\"type\":\"FRAME\"} trailing", "{\"type\":\"FRAME\",}" })
     {
         test::LOG_CAPTURE_T log;
         EXPECT_FALSE (parse_figma_json (text).has_value()) << text;
@@ -112,13 +119,16 @@ TEST (DESIGN_PARSER, InvalidJsonLogsTheReadersMessage)
         EXPECT_EQ (log.lines(), juce::StringArray { PARSE_FAILED + reason }) << text;
     }
 
-    // "{" ends before its object does; the reader says so with its position.
-    EXPECT_EQ (reader_message ("{"), "1:2: error: Unexpected EOF in object declaration");
+    // "{" ends before its object does; the strict reader says so with its position. A number is
+    // strict JSON but no object or array: juce::JSON's reader refuses it in its own words.
+    EXPECT_EQ (reader_message ("{"), "parse error at line 1, column 2: syntax error while parsing object key - "
+                                     "unexpected end of input; expected string literal");
+    EXPECT_EQ (reader_message ("5"), "1:1: error: Expected '{' or '['");
 }
 
 TEST (DESIGN_PARSER, ValuesThatAreNoObjectGiveNothingSilently)
 {
-    for (const juce::String text : { "[]", "[{\"type\":\"FRAME\"}]", "   ", "[1, 2, 3]" })
+    for (const juce::String text : { "[]", "[{\"type\":\"FRAME\"}]", " [] ", "[1, 2, 3]" })
     {
         test::LOG_CAPTURE_T log;
         EXPECT_FALSE (parse_figma_json (text).has_value()) << text;
@@ -774,8 +784,8 @@ TEST (DESIGN_PARSER, NestingUpToTheBoundIsRead)
     {
         const auto levels = MAX_DESIGN_NODE_DEPTH + 1;
         auto text = nested_frames (levels).replace ("{\"type\":\"FRAME\"}", "{\"type\":\"FRAME\",\"fill\":{\"r\":7}}");
-        ASSERT_TRUE (json_nesting_within (text, MAX_JSON_NESTING));
-        ASSERT_FALSE (json_nesting_within (text, MAX_JSON_NESTING - 1));
+        ASSERT_TRUE (within_nesting (text, MAX_JSON_NESTING));
+        ASSERT_FALSE (within_nesting (text, MAX_JSON_NESTING - 1));
 
         test::LOG_CAPTURE_T log;
         const auto root = parse_ok (text);

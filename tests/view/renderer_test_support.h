@@ -1,6 +1,7 @@
 // Helpers for the node renderer tests: node records made in code or taken from the embedded
 // design, renderers that record their control events, snapshots, and synthetic mouse input
-// delivered the way the framework routes it (to the component that takes clicks at a point).
+// delivered the way the framework routes it (to the component that takes clicks at a point), and
+// pop-up menus kept inside a component.
 #pragma once
 
 #include "base/named_resource.h"
@@ -161,5 +162,29 @@ private:
     juce::Component& root;
     juce::Component* target = nullptr;
     juce::Point<int> down_position;
+};
+// While it lives, pop-up menus open as children of `host` instead of in windows of their own,
+// so the tests need no desktop windows.
+class MENU_HOST_T final : public juce::LookAndFeel_V4
+{
+public:
+    MENU_HOST_T()
+    {
+        host.setBounds (0, 0, 1920, 1080);
+        juce::LookAndFeel::setDefaultLookAndFeel (this);
+    }
+
+    ~MENU_HOST_T() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (test::run_until ([this] { return open_menus() == 0; }));
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override { return &host; }
+
+    int open_menus() const { return host.getNumChildComponents(); }
+
+    juce::Component host;
 };
 } // namespace sonvella::test

@@ -206,6 +206,56 @@ class Outliner:
         self.hmtx = font["hmtx"]
         self.ascent = font["hhea"].ascent
         self.line_units = font["hhea"].ascent - font["hhea"].descent
+        self.pair_subtables = self._pair_subtables(font)
+
+    @staticmethod
+    def _pair_subtables(font):
+        """The pair-adjustment subtables of the font's kerning feature, in lookup order."""
+        if "GPOS" not in font:
+            return []
+        table = font["GPOS"].table
+        lookups = sorted({index for record in table.FeatureList.FeatureRecord if record.FeatureTag == "kern"
+                          for index in record.Feature.LookupListIndex})
+        subtables = []
+        for index in lookups:
+            for subtable in table.LookupList.Lookup[index].SubTable:
+                if getattr(subtable, "ExtSubTable", None) is not None:
+                    subtable = subtable.ExtSubTable
+                subtables.append(subtable)
+        return subtables
+
+    def _kerning(self, left, right):
+        """The advance adjustment between two glyphs, as a text shaper applies the font's kerning."""
+        for subtable in self.pair_subtables:
+            coverage = subtable.Coverage.glyphs
+            if left not in coverage:
+                continue
+            if subtable.Format == 1:
+                for record in subtable.PairSet[coverage.index(left)].PairValueRecord:
+                    if record.SecondGlyph == right:
+                        return getattr(record.Value1, "XAdvance", 0) or 0
+                continue
+            first = subtable.ClassDef1.classDefs.get(left, 0)
+            second = subtable.ClassDef2.classDefs.get(right, 0)
+            return getattr(subtable.Class1Record[first].Class2Record[second].Value1, "XAdvance", 0) or 0
+        return 0
+
+    def live_ink(self, characters, size):
+        """Left and right of the ink of a live text of one line, kerned as the renderer's text
+        shaping kerns it, relative to the line's start."""
+        scale = float(size) / self.line_units
+        bounds = BoundsPen(None)
+        advance = 0
+        previous = None
+        for ch in characters:
+            glyph = self.cmap[ord(ch)]
+            if previous is not None:
+                advance += self._kerning(previous, glyph)
+            transform = (scale, 0, 0, -scale, advance * scale, self.ascent * scale)
+            self.glyphs[glyph].draw(TransformPen(bounds, transform))
+            advance += self.hmtx[glyph][0]
+            previous = glyph
+        return bounds.bounds[0], bounds.bounds[2]
 
     def _draw(self, characters, size, pen, dx, dy):
         scale = float(size) / self.line_units
@@ -484,10 +534,25 @@ def onboarding_welcome():
 
 
 AGREEMENT_SIZE = 16
+# Ink-to-ink distance between a lead-in's last letter and its link's first one:
+# about what a word space leaves between two words of the line.
+AGREEMENT_GAP = 5
 
 
-def agreement_row(toggle_name, link_name, y, lead_x, lead, link, link_x, link_w):
+def lead_in_x(lead, link, link_x):
+    """Where a lead-in starts so that its ink ends AGREEMENT_GAP before the link's ink.
+
+    The links sit at fixed places and start with different letters, so each row's
+    lead-in is placed against its own link, on a whole unit as the renderer places it.
+    """
+    _, lead_ink_right = REGULAR.live_ink(lead.rstrip(), AGREEMENT_SIZE)
+    link_ink_left, _ = REGULAR.live_ink(link, AGREEMENT_SIZE)
+    return int(round(link_x + link_ink_left - AGREEMENT_GAP - lead_ink_right))
+
+
+def agreement_row(toggle_name, link_name, y, lead, link, link_x, link_w):
     size = AGREEMENT_SIZE
+    lead_x = lead_in_x(lead, link, link_x)
     check = icon_node("Check", 4, 5, 16, 13.2, CHECK_PATH, FIELD)
     return [
         control("toggle", toggle_name, 400, y, 24, 24, 4, FIELD, [check], stroke=OUTLINE,
@@ -503,12 +568,9 @@ def onboarding_agreements():
     card = frame("Agreements card", 368, 232, 544, 144, PANEL, 12, stroke=rgb(48, 48, 84))
     rows = (("accept_privacy", "open_privacy_link", 264, "I have read the ", "Privacy Policy", 562, 110),
             ("accept_terms", "open_terms_link", 320, "I agree to the ", "Terms of Service", 542, 140))
-    # Both lead-ins start at one x, as far right as the tighter row allows, so
-    # that row reads straight on into its link (with a little air).
-    lead_x = int(min(row[5] - REGULAR.width(row[3], AGREEMENT_SIZE) for row in rows)) - 2
     lines = []
     for toggle_name, link_name, y, lead, link, link_x, link_w in rows:
-        lines += agreement_row(toggle_name, link_name, y, lead_x, lead, link, link_x, link_w)
+        lines += agreement_row(toggle_name, link_name, y, lead, link, link_x, link_w)
     return state_root("ONBOARDING_AGREEMENTS", [
         title("Before You Begin", 128),
         subtitle("Please review and accept to continue.", 180),
@@ -518,8 +580,11 @@ def onboarding_agreements():
 
 
 def text_field(control_name, x, y, w, h, placeholder, size):
+    """A text field. The program never shows the placeholder: the field's editor takes the
+    colour of what is typed, of its caret and of its focused outline from it, so it is
+    the primary text colour."""
     return control("text_input", control_name, x, y, w, h, 6, FIELD, [
-        text(placeholder, 12, (h - size) / 2.0, w - 24, size, rgb(110, 110, 140))], stroke=OUTLINE)
+        text(placeholder, 12, (h - size) / 2.0, w - 24, size, TEXT_PRIMARY)], stroke=OUTLINE)
 
 
 def onboarding_sign_in_email():

@@ -5,6 +5,6 @@ namespace sonvella
 std::unique_ptr<URL_SCHEME_INTERFACE_T> create_url_scheme_handler()
 {
     return std::make_unique<URL_SCHEME_HANDLER_LINUX_T> (read_process_command_line(),
-                                                         juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+                                                         read_running_executable());
 }
 } // namespace sonvella

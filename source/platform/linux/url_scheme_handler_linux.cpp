@@ -1,9 +1,13 @@
 #include "platform/linux/url_scheme_handler_linux.h"
 
 #include "base/file_log.h"
+#include "base/home_folder.h"
+#include "base/strict_text.h"
 #include "platform/startup_url.h"
 
 #include <cstdlib>
+#include <unistd.h>
+#include <vector>
 
 namespace sonvella
 {
@@ -21,7 +25,7 @@ juce::File xdg_folder (const char* variable, const char* fallback)
     if (value != nullptr && value[0] == '/')
         return juce::File (juce::String::fromUTF8 (value));
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallback);
+    return user_home_folder().getChildFile (fallback);
 }
 
 // Characters the desktop-entry format reserves in an Exec argument: an argument holding any of
@@ -137,6 +141,10 @@ bool replace_file_atomically (const juce::File& target, const juce::String& text
 
 bool write_desktop_entry (const juce::File& file, const juce::File& executable)
 {
+    // Without the running program's own path there is nothing sound to start.
+    if (executable.getFullPathName().isEmpty())
+        return false;
+
     return replace_file_atomically (file, make_url_handler_desktop_entry (executable.getFullPathName()));
 }
 
@@ -160,7 +168,11 @@ void URL_SCHEME_HANDLER_LINUX_T::start (std::function<void (const juce::String&)
 {
     juce::File failed_file;
 
-    if (! register_url_scheme (failed_file))
+    // Without a usable home folder (the log's start said so) the desktop's files have no sound
+    // place: the registration is skipped rather than written under the root or working folder.
+    const auto has_home = user_home_folder().getFullPathName().isNotEmpty();
+
+    if (has_home && ! register_url_scheme (failed_file))
     {
         // The line every platform writes for a failed registration, then where it failed here.
         log_line ("[url_scheme] failed to register sonvella:// in HKCU");
@@ -198,6 +210,34 @@ juce::String command_line_from_arguments (const juce::StringArray& arguments)
     return quoted.joinIntoString (" ");
 }
 
+juce::File read_running_executable()
+{
+    // readlink does not say whether the path was cut short, so the buffer grows until it holds
+    // the whole path with room to spare.
+    for (size_t size = 4096; size <= 1024 * 1024; size *= 4)
+    {
+        std::vector<char> path (size);
+        const auto length = ::readlink ("/proc/self/exe", path.data(), size);
+
+        if (length <= 0)
+            return {};
+
+        if ((size_t) length < size)
+        {
+            // A path that is not UTF-8 text cannot be written into the desktop entry as it is.
+            const auto text = strict_utf8_text (path.data(), (size_t) length);
+
+            // A program deleted or replaced since it started reads as "<path> (deleted)".
+            if (! text.has_value() || ! text->startsWithChar ('/') || ! juce::File (*text).existsAsFile())
+                return {};
+
+            return juce::File (*text);
+        }
+    }
+
+    return {};
+}
+
 juce::String read_process_command_line()
 {
     juce::FileInputStream in (juce::File ("/proc/self/cmdline"));
@@ -208,20 +248,34 @@ juce::String read_process_command_line()
     // The file's size reads as 0, so it is read to its end rather than by its length.
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes);
+    return command_line_from_process_arguments (bytes);
+}
 
+juce::String command_line_from_process_arguments (const juce::MemoryBlock& bytes)
+{
     // Every argument ends with a null byte.
     juce::StringArray arguments;
     const auto* data = static_cast<const char*> (bytes.getData());
     size_t start = 0;
+    int left_out = 0;
 
     for (size_t i = 0; i < bytes.getSize(); ++i)
     {
         if (data[i] == 0)
         {
-            arguments.add (juce::String::fromUTF8 (data + start, (int) (i - start)));
+            // A double quote would end a quoted link early: such an argument is no whole link.
+            if (const auto argument = strict_utf8_text (data + start, i - start); argument.has_value() && ! argument->containsChar ('"'))
+                arguments.add (*argument);
+            else
+                ++left_out;
+
             start = i + 1;
         }
     }
+
+    if (left_out > 0)
+        log_line ("[url_scheme] left out " + juce::String (left_out) + " command-line argument(s) that are "
+                  + NOT_STRICT_UTF8 + " or hold a double quote");
 
     return command_line_from_arguments (arguments);
 }

@@ -13,9 +13,12 @@ class URL_SCHEME_HANDLER_LINUX_T final : public URL_SCHEME_INTERFACE_T
 {
 public:
     // command_line: the process's arguments as command_line_from_arguments joins them;
-    // executable: the program the desktop entry starts.
+    // executable: the program the desktop entry starts (a file with no path: unknown, and the
+    // scheme is not registered).
     URL_SCHEME_HANDLER_LINUX_T (juce::String command_line, juce::File executable);
 
+    // Registers the scheme (not at all when the user has no usable home folder), then hands on
+    // the start-up link.
     void start (std::function<void (const juce::String&)> on_url) override;
 
     // Writes the desktop entry, then the default-handler line of mimeapps.list, each replacing
@@ -32,9 +35,20 @@ private:
 // link argument whole.
 juce::String command_line_from_arguments (const juce::StringArray& arguments);
 
+// The running program as the system knows it: the absolute path /proc/self/exe links to, never a
+// path worked out from argv[0] and the working folder. A file with no path when the link cannot
+// be read or names no file any more (the program was deleted or replaced while running).
+juce::File read_running_executable();
+
 // This process's arguments (/proc/self/cmdline) joined by command_line_from_arguments; empty when
 // they cannot be read.
 juce::String read_process_command_line();
+
+// The arguments in `bytes`, each ended by a NUL byte as /proc/self/cmdline holds them, joined by
+// command_line_from_arguments. An argument that is not UTF-8 text, or that holds a double quote
+// (which would end a quoted link early), is left out (one log line says how many), so a link is
+// either found exactly as its argument holds it or not at all.
+juce::String command_line_from_process_arguments (const juce::MemoryBlock& bytes);
 
 // $XDG_DATA_HOME/applications/<URL_HANDLER_DESKTOP_FILE_NAME>, and $XDG_CONFIG_HOME/mimeapps.list.
 // A variable that is unset, empty or not an absolute path stands for ~/.local/share or ~/.config.

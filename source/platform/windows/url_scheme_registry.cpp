@@ -1,12 +1,6 @@
 #include "platform/windows/url_scheme_registry.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
- #define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows/win32_api.h"
 
 namespace sonvella
 {

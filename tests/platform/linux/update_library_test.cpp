@@ -4,7 +4,6 @@
 #include "platform/linux/update_library/pem_key.h"
 #include "platform/linux/update_library/update_library_state.h"
 #include "platform/linux/update_library/version_compare.h"
-#include "platform/linux/update_library/xml_nesting.h"
 #include "update_library_api.h"
 
 #include "platform/fixtures/appcast_feed.h"
@@ -29,11 +28,6 @@ int sign (int value)
 APPCAST_T read_text (const std::string& text)
 {
     return read_appcast (text.data(), text.size());
-}
-
-XML_NESTING_E nesting_of (const std::string& text)
-{
-    return xml_nesting_within (text.data(), text.size());
 }
 
 std::string repeat (const std::string& text, int times)
@@ -167,13 +161,23 @@ TEST (UPDATE_VERSION, ComparesByTheDocumentedRules)
 //==============================================================================
 TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
 {
+    // A development feed on this machine; a shipped program's feed.
+    const juce::String loopback_feed ("http://127.0.0.1:8080/appcast.xml");
+    const juce::String shipped_feed ("https://sonvella.app/appcast.xml");
+
     for (const char* allowed : { "https://sonvella.app/appcast.xml",
                                  "HTTPS://Sonvella.App:8443/appcast.xml?channel=beta",
                                  "http://127.0.0.1:8080/appcast.xml",
                                  "http://localhost/appcast.xml",
                                  "http://[::1]:9000/appcast.xml",
                                  "https://sonvella.app" })
-        EXPECT_EQ (feed_address_refusal (allowed), "") << allowed;
+        EXPECT_EQ (feed_address_refusal (allowed, loopback_feed), "") << allowed;
+
+    // From a shipped feed a redirect never leads to plain http, not even on this machine.
+    for (const char* address : { "http://127.0.0.1:8080/appcast.xml", "http://localhost/appcast.xml", "http://[::1]:9000/appcast.xml" })
+        EXPECT_NE (feed_address_refusal (address, shipped_feed), "") << address;
+
+    EXPECT_EQ (feed_address_refusal ("https://cdn.sonvella.app/appcast.xml", shipped_feed), "");
 
     for (const char* refused : { "http://sonvella.app/appcast.xml",
                                  "http://0.0.0.0:8080/appcast.xml",
@@ -198,7 +202,7 @@ TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
                                  "https://sonvella.app /appcast.xml",
                                  "https://sonvella.app/\nappcast.xml",
                                  "" })
-        EXPECT_NE (feed_address_refusal (refused), "") << refused;
+        EXPECT_NE (feed_address_refusal (refused, loopback_feed), "") << refused;
 
     // Only https pages are handed to the browser, loopback or not.
     EXPECT_TRUE (is_https_address ("https://sonvella.app/download"));
@@ -328,35 +332,54 @@ TEST (UPDATE_APPCAST, RefusesFeedsItCannotTrust)
     EXPECT_EQ (full.items.size(), 1u);
 }
 
-// The nesting count runs before the parser and must never count fewer levels than it reaches.
-TEST (UPDATE_APPCAST, NestingCountIsNotFooledByMarkupThatHidesTags)
+// The parser counts the elements it reads itself, so no markup hides a level from the count.
+TEST (UPDATE_APPCAST, DepthIsCountedByTheParserItself)
 {
     const auto deep = 100;
+    const auto too_deep = "feed nested deeper than 64 levels";
 
-    struct CASE_T { std::string text; XML_NESTING_E expected; };
+    struct CASE_T { std::string text; const char* error_start; };
 
     for (const auto& c : {
-             // Look-alike closers inside attribute values, comments and CDATA close nothing.
-             CASE_T { repeat ("<a b=\"/>\" c='</a>'>", deep), XML_NESTING_TOO_DEEP },
-             CASE_T { repeat ("<a><!-- </a> -->", deep), XML_NESTING_TOO_DEEP },
-             CASE_T { repeat ("<a><![CDATA[</a>]]>", deep), XML_NESTING_TOO_DEEP },
-             CASE_T { repeat ("<a><?pi </a> ?>", deep), XML_NESTING_TOO_DEEP },
-             // Markup whose reading could differ from the parser's is refused outright.
-             CASE_T { "<a !\"" + repeat ("<b>", deep) + "\">", XML_NESTING_UNSUPPORTED },
-             CASE_T { "<a <!-- \" -->" + repeat ("<b>", deep) + "\">", XML_NESTING_UNSUPPORTED },
-             CASE_T { "<a b=c>" + repeat ("<b>", deep), XML_NESTING_UNSUPPORTED },
-             CASE_T { "< a>", XML_NESTING_UNSUPPORTED },
-             CASE_T { "<!DOCTYPE a><a/>", XML_NESTING_UNSUPPORTED },
-             CASE_T { "<a><!ENTITY x \"y\"></a>", XML_NESTING_UNSUPPORTED },
+             // Look-alike closers inside attribute values, comments, CDATA and processing
+             // instructions close nothing.
+             CASE_T { "<rss>" + repeat ("<a b=\"/>\" c='/>'>", deep), too_deep },
+             CASE_T { "<rss>" + repeat ("<a><!-- </a> -->", deep), too_deep },
+             CASE_T { "<rss>" + repeat ("<a><![CDATA[</a>]]>", deep), too_deep },
+             CASE_T { "<rss>" + repeat ("<a><?pi </a> ?>", deep), too_deep },
+             CASE_T { "<?><!--?><rss>" + repeat ("<a>", deep), "feed is not well-formed XML" },
              // Siblings and closed elements do not add up.
-             CASE_T { "<rss><channel>" + repeat ("<item><enclosure url=\"x\" sparkle:os='linux' /></item>", 1000)
-                          + "</channel></rss>", XML_NESTING_OK },
-             CASE_T { repeat ("<a></a>", 1000), XML_NESTING_OK },
-             // The parser stops at a NUL byte, and so does the count.
-             CASE_T { repeat ("<a>", 10) + std::string (1, '\0') + repeat ("<a>", deep), XML_NESTING_OK } })
+             CASE_T { test::appcast (repeat ("<item><enclosure url=\"x\" sparkle:os='linux' /></item>", 1000)), "" },
+             CASE_T { "<rss><channel/>" + repeat ("<a></a>", 1000) + "</rss>", "" },
+             // Whatever its declaration says, the feed is read as UTF-8 and must be UTF-8.
+             CASE_T { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><title>\xc3\xa9</title></channel></rss>", "" },
+             CASE_T { "<rss><channel><title>\xe9</title></channel></rss>", "feed is not UTF-8 text" },
+             CASE_T { std::string ("<rss><channel>\0</channel></rss>", 31), "feed is not UTF-8 text" },
+             // No entity can be declared, so none expands beyond what it takes to write.
+             CASE_T { "<!DOCTYPE rss><rss><channel/></rss>", "feed uses markup that is not accepted" },
+             CASE_T { "<rss><channel>&undefined;</channel></rss>", "feed is not well-formed XML: undefined entity" } })
     {
-        EXPECT_EQ (nesting_of (c.text), c.expected) << c.text.substr (0, 120);
+        const auto read = read_text (c.text);
+        EXPECT_TRUE (c.error_start[0] == 0 ? read.error.isEmpty() : read.error.startsWith (c.error_start))
+            << read.error << " / " << c.text.substr (0, 120);
     }
+}
+
+TEST (UPDATE_APPCAST, ReadingStopsWhenAskedBetweenPiecesOfTheFeed)
+{
+    auto feed = test::appcast (test::appcast_item ("0.1.23"));
+    feed += std::string (MAX_APPCAST_BYTES - feed.size(), ' ');
+
+    int asked = 0;
+    const auto stopped = read_appcast (feed.data(), feed.size(), [&asked] { return ++asked == 3; });
+    EXPECT_EQ (stopped.error, "check stopped");
+    EXPECT_TRUE (stopped.items.empty());
+    EXPECT_EQ (asked, 3);
+
+    // Asked once for every piece of a feed that is read to its end.
+    asked = 0;
+    EXPECT_EQ (read_appcast (feed.data(), feed.size(), [&asked] { ++asked; return false; }).items.size(), 1u);
+    EXPECT_EQ (asked, 16);
 }
 
 //==============================================================================
@@ -588,6 +611,73 @@ TEST_F (UPDATE_LIBRARY, OneCheckAtATimeAndCleanupStopsIt)
     released.notify_all();
     test::drain_messages();
     EXPECT_TRUE (update_windows().empty());
+}
+
+// A feed that never ends: the server sends a little of it at a time for as long as the client reads.
+class TRICKLE_SERVER_T final : private juce::Thread
+{
+public:
+    TRICKLE_SERVER_T() : juce::Thread ("trickled feed")
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~TRICKLE_SERVER_T() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (10000);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string (listener.getBoundPort()) + "/appcast.xml"; }
+
+    std::atomic<int> pieces_sent { 0 };
+
+private:
+    void run() override
+    {
+        const std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+        if (client == nullptr)
+            return;
+
+        char head[4096];
+        client->read (head, sizeof (head), false);
+
+        const std::string start = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nConnection: close\r\n\r\n<rss><channel>";
+
+        if (client->write (start.data(), (int) start.size()) < 0)
+            return;
+
+        const std::string piece = "<!-- more to come -->";
+
+        while (! threadShouldExit() && client->write (piece.data(), (int) piece.size()) == (int) piece.size())
+        {
+            ++pieces_sent;
+            wait (50);
+        }
+    }
+
+    juce::StreamingSocket listener;
+};
+
+TEST_F (UPDATE_LIBRARY, CleanupStopsACheckInTheMiddleOfADownload)
+{
+    TRICKLE_SERVER_T server;
+    start_library (server.url());
+    win_sparkle_check_update_with_ui();
+    ASSERT_TRUE (test::run_until ([&server] { return server.pieces_sent.load() >= 3; }));
+    EXPECT_TRUE (update_library_state().checking);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    win_sparkle_cleanup();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+
+    const auto state = update_library_state();
+    EXPECT_FALSE (state.checking);
+    EXPECT_EQ (state.finished_checks, 0);
+    EXPECT_EQ (callback_counts(), (CALLBACK_COUNTS_T { 0, 0, 0 }));
 }
 
 TEST_F (UPDATE_LIBRARY, KeepsOnlyAPemPublicKey)

@@ -309,9 +309,24 @@ TEST_F (URL_SCHEME_LINUX, PlatformHandlerRegistersThisExecutable)
 
     // The test program is started without a link.
     EXPECT_EQ (calls, 0);
+    const auto executable = read_running_executable();
+    EXPECT_TRUE (executable.existsAsFile()) << executable.getFullPathName();
     // Quoted or not, as the path's characters ask (covered above).
-    const auto path = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto path = executable.getFullPathName();
     const auto entry = desktop_file().loadFileAsString();
     EXPECT_TRUE (entry.contains ("\nExec=" + path + " %u\n") || entry.contains ("\nExec=\"" + path + "\" %u\n")) << entry;
+}
+
+TEST_F (URL_SCHEME_LINUX, UnknownExecutableRegistersNoEntryAndIsLogged)
+{
+    test::LOG_CAPTURE_T log;
+    const auto urls = start_handler (R"("Sonvella" "sonvella://auth/google?code=abc")", juce::File());
+
+    EXPECT_FALSE (desktop_file().exists());
+    EXPECT_EQ (urls, juce::StringArray ("sonvella://auth/google?code=abc"));
+    EXPECT_EQ (log.lines_starting_with ("[url_scheme] "),
+               juce::StringArray (FAILURE_LINE,
+                                  FAILED_FILE_PREFIX + desktop_file().getFullPathName(),
+                                  "[url_scheme] startup URL from argv: sonvella://auth/google?code=REDACTED"));
 }
 } // namespace sonvella

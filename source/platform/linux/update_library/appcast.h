@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,9 @@ inline constexpr const char* APPCAST_OS = "linux";
 
 // The largest appcast body that is read; a longer one is refused.
 constexpr size_t MAX_APPCAST_BYTES = 1024 * 1024;
+
+// Appcasts nest five levels deep (rss, channel, item, enclosure); this leaves ample room.
+constexpr int MAX_APPCAST_NESTING = 64;
 
 // One release for this platform.
 struct APPCAST_ITEM_T
@@ -42,11 +46,15 @@ struct APPCAST_T
     std::vector<APPCAST_ITEM_T> items;
 };
 
-// Reads an appcast from raw bytes (UTF-8). Refuses, before any parsing, a body longer than
-// MAX_APPCAST_BYTES and markup nested deeper than MAX_APPCAST_NESTING or that the nesting count
-// cannot follow; then needs an <rss> root with a <channel>. Names are matched with the literal
-// "sparkle:" prefix, as every appcast writes them.
-APPCAST_T read_appcast (const void* data, size_t num_bytes);
+// Reads an appcast from raw bytes with a streaming XML parser (expat) that keeps its own stack.
+// Refuses a body longer than MAX_APPCAST_BYTES or that is not UTF-8 text (whatever its XML
+// declaration says), a document type declaration (so no entity is ever defined: only the five
+// predefined ones and character references are expanded, none to more than it takes to write),
+// any element nested deeper than MAX_APPCAST_NESTING and anything that is not well-formed XML;
+// then needs an <rss> root with a <channel>. Names are matched with the literal "sparkle:"
+// prefix, as every appcast writes them. `should_stop`, when given, is asked between chunks of the
+// body: once it answers true the reading ends with the error "check stopped".
+APPCAST_T read_appcast (const void* data, size_t num_bytes, const std::function<bool()>& should_stop = {});
 
 // The item with the highest version (compare_versions); the first of equals. None for no items.
 std::optional<APPCAST_ITEM_T> newest_item (const std::vector<APPCAST_ITEM_T>& items);

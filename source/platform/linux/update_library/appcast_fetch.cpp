@@ -48,7 +48,7 @@ FETCH_RESULT_T APPCAST_FETCHER_T::fetch (const juce::String& address)
 
     for (int redirects = 0;; ++redirects)
     {
-        if (const auto refusal = feed_address_refusal (current); refusal.isNotEmpty())
+        if (const auto refusal = feed_address_refusal (current, address); refusal.isNotEmpty())
             return failure (refusal);
 
         juce::WebInputStream stream (juce::URL::createWithoutParsing (current), false);
@@ -135,6 +135,12 @@ void APPCAST_FETCHER_T::cancel()
 
     if (active != nullptr)
         active->cancel();
+}
+
+bool APPCAST_FETCHER_T::is_cancelled() const
+{
+    const juce::ScopedLock hold (lock);
+    return cancelled;
 }
 
 bool APPCAST_FETCHER_T::attach (juce::WebInputStream* stream)

@@ -36,12 +36,15 @@ public:
     // every later one at once.
     void cancel();
 
+    // From any thread: true once cancel() has been called.
+    bool is_cancelled() const;
+
 private:
     // Registers the stream that cancel() must reach; false when cancelled already.
     bool attach (juce::WebInputStream* stream);
     void detach();
 
-    juce::CriticalSection lock;
+    mutable juce::CriticalSection lock;
     juce::WebInputStream* active = nullptr;
     bool cancelled = false;
 

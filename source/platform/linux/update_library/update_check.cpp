@@ -59,6 +59,8 @@ CHECK_OUTCOME_T run_update_check (const juce::String& appcast_address, const juc
     if (! fetched.ok)
         return failed (current_version, fetched.error);
 
-    return judge_appcast (read_appcast (fetched.body.getData(), fetched.body.getSize()), current_version);
+    // A check stopped while the feed is being read ends between two pieces of it.
+    const auto appcast = read_appcast (fetched.body.getData(), fetched.body.getSize(), [&fetcher] { return fetcher.is_cancelled(); });
+    return judge_appcast (appcast, current_version);
 }
 } // namespace sonvella

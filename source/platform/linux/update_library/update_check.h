@@ -30,7 +30,8 @@ struct CHECK_OUTCOME_T
 // CHECK_UP_TO_DATE otherwise (no release for this platform, the same version, an older one).
 CHECK_OUTCOME_T judge_appcast (const APPCAST_T& appcast, const juce::String& current_version);
 
-// Fetches `appcast_address` with `fetcher` and judges what arrives. Blocking: background threads only.
+// Fetches `appcast_address` with `fetcher` and judges what arrives. Blocking: background threads
+// only. Cancelling the fetcher ends the check during the download or the reading of the feed.
 CHECK_OUTCOME_T run_update_check (const juce::String& appcast_address, const juce::String& current_version,
                                   APPCAST_FETCHER_T& fetcher);
 } // namespace sonvella

@@ -29,7 +29,11 @@ struct WINDOW_HOLDER_T : public juce::DeletedAtShutdown
     JUCE_DECLARE_WEAK_REFERENCEABLE (WINDOW_HOLDER_T)
 };
 
-// One check on a thread of its own; deleting it stops the check and waits for the thread.
+// How long the library waits for a check it stops: the network layer notices a cancelled transfer
+// within about a second, and reading a feed of the largest size takes milliseconds.
+constexpr int CHECK_STOP_TIMEOUT_MS = 5000;
+
+// One check on a thread of its own.
 class CHECK_THREAD_T : public juce::Thread
 {
 public:
@@ -43,11 +47,19 @@ public:
     {
     }
 
+    // Only a thread that has ended is deleted (see stop).
     ~CHECK_THREAD_T() override
+    {
+        stop (-1);
+    }
+
+    // Asks the check to end (also in the middle of a download or of reading the feed) and waits up
+    // to timeout_ms (-1: without limit) for its thread; false when it is still running then.
+    bool stop (int timeout_ms)
     {
         signalThreadShouldExit();
         fetcher.cancel();
-        stopThread (-1);
+        return waitForThreadToExit (timeout_ms);
     }
 
     void run() override
@@ -167,7 +179,17 @@ public:
             stopping = std::move (worker);
         }
 
-        // Stops the check and waits for its thread; its result is dropped (the generation moved on).
+        // Stops the check and waits a bounded time for its thread; its result is dropped (the
+        // generation moved on). A thread that does not end in time is left to end with the process
+        // rather than make the program wait for it: its object is never deleted, and the library
+        // it reports to lives as long as the process.
+        if (stopping != nullptr && ! stopping->stop (CHECK_STOP_TIMEOUT_MS))
+        {
+            log_line ("[updates] the running check did not stop within " + juce::String (CHECK_STOP_TIMEOUT_MS / 1000)
+                      + " s; it is left to end with the program");
+            juce::ignoreUnused (stopping.release());
+        }
+
         stopping.reset();
 
         auto* messages = juce::MessageManager::getInstanceWithoutCreating();

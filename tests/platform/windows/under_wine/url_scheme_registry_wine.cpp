@@ -3,10 +3,7 @@
 // Exit code 0 when every check held; each failed check prints one line.
 #include "platform/windows/url_scheme_registry.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
- #define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows/win32_api.h"
 
 #include <cstdio>
 #include <string>

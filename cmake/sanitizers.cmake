@@ -1,0 +1,12 @@
+# Sanitizer builds. SONVELLA_SANITIZE names the sanitizers ("address,undefined" or "thread") that
+# instrument the program's own targets and the JUCE modules compiled into them, through the options
+# every plug-in target links (cmake/plugin.cmake). JUCE's build helper, built while configuring,
+# stays as it is. A sanitizer stops the program at its first finding.
+set(SONVELLA_SANITIZE "" CACHE STRING "Sanitizers for the program's targets: empty, address,undefined or thread")
+
+add_library(SonvellaSanitizers INTERFACE)
+if(SONVELLA_SANITIZE)
+    target_compile_options(SonvellaSanitizers INTERFACE
+        "-fsanitize=${SONVELLA_SANITIZE}" -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+    target_link_options(SonvellaSanitizers INTERFACE "-fsanitize=${SONVELLA_SANITIZE}")
+endif()

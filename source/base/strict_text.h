@@ -1,0 +1,28 @@
+// The one door through which bytes from outside the program (reply bodies, the appcast, stored
+// files, the command line, links) become text: only well-formed UTF-8 without NUL bytes is taken.
+// juce::String decodes malformed UTF-8 leniently and not always the same way (counting characters
+// and reading them can disagree), so such bytes must never reach it.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <optional>
+
+namespace sonvella
+{
+// True when `num_bytes` bytes at `data` are well-formed UTF-8 (shortest forms only, no
+// surrogates, nothing above U+10FFFF) and hold no NUL byte. No bytes at all are valid.
+bool is_strict_utf8 (const void* data, size_t num_bytes) noexcept;
+
+// The bytes as text when is_strict_utf8 allows them; nothing otherwise.
+std::optional<juce::String> strict_utf8_text (const void* data, size_t num_bytes);
+std::optional<juce::String> strict_utf8_text (const juce::MemoryBlock& bytes);
+
+// True when the text's own UTF-8 bytes pass is_strict_utf8: a check for text that was made
+// elsewhere (a wide-character command line, a value decoded from percent escapes).
+bool is_strict_text (const juce::String& text) noexcept;
+
+// The reason readers append after ": " when bytes fail the check.
+inline constexpr const char* NOT_STRICT_UTF8 = "not UTF-8 text";
+} // namespace sonvella

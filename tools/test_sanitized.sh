@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The test suite built again with clang under sanitizers, beside the main build:
+#   address  build-asan: AddressSanitizer and UndefinedBehaviorSanitizer (with libFuzzer's coverage,
+#            so the fuzz targets come from the same build); every GoogleTest case, then each fuzz
+#            target replaying its corpus and fuzzing for a short fixed time;
+#   thread   build-tsan: ThreadSanitizer; the suites whose code runs on more than one thread.
+# A sanitizer's first finding fails the run.
+#   tools/test_sanitized.sh [address] [thread]     (both when none is named)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(address thread)
+
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/sanitizers/tsan.supp"
+
+# The tests that are not GoogleTest cases: the layer check, the Windows program under Wine, the
+# end-to-end runs of the program and the fuzz targets.
+not_unit_tests='^(e2e|layers|platform|fuzz)\.'
+# The suites whose code runs on threads of its own: requests, sign-in polling, update checks,
+# the log, start-up and shut-down.
+threaded_suites='^(AUTH_API|AUTH_SESSION|HTTP_JSON_REQUEST|FILE_LOG|EMAIL_SIGNIN|GOOGLE_SIGNIN|GOOGLE_SIGNIN_STATES|UPDATE_LIBRARY|UPDATER_WIN|UPDATER_CALLBACKS|STANDALONE_STARTUP|SESSION_RESUME|PROCESSOR|FUZZ_FINDINGS)\.'
+
+for stage in "${stages[@]}"; do
+    case "$stage" in
+        address)
+            build_dir="$root/build-asan"
+            CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=address,undefined,fuzzer-no-link" \
+                "$root/tools/setup.sh" "$build_dir" SonvellaTests
+            "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
+            ;;
+        thread)
+            build_dir="$root/build-tsan"
+            CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=thread" \
+                "$root/tools/setup.sh" "$build_dir" SonvellaTests
+            "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -R "$threaded_suites"
+            ;;
+        *)
+            echo "test_sanitized: unknown stage '$stage' (address or thread)" >&2
+            exit 2
+            ;;
+    esac
+done
