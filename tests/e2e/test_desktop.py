@@ -1,6 +1,7 @@
 """The program on the desktop: its menu bar (the About box, the audio settings window and the website),
 its registration as the handler of its links, and a start without a usable home folder."""
 import os
+import shlex
 import tempfile
 import unittest
 
@@ -108,7 +109,7 @@ class URL_SCHEME_REGISTRATION_TEST(unittest.TestCase):
                 entry = wait_for(lambda: os.path.exists(entry_path) and open(entry_path, encoding="utf-8").read(),
                                  what="the desktop entry")
                 exec_line = next(line for line in entry.splitlines() if line.startswith("Exec="))
-                self.assertEqual(exec_line, 'Exec="%s" %%u' % os.path.realpath(PROGRAM))
+                self.assertEqual(shlex.split(exec_line[len("Exec="):]), [os.path.realpath(PROGRAM), "%u"])
                 self.assertEqual(os.listdir(shared), [])
                 self.assertEqual(app.stop(), 0)
             finally:

@@ -4,6 +4,7 @@ import html
 import json
 import os
 import re
+import shlex
 import shutil
 import stat
 import sys
@@ -279,7 +280,8 @@ class SIGNIN_TEST(SIGNIN_STEPS, unittest.TestCase):
         with open(entry_path, encoding="utf-8") as f:
             entry = f.read()
         self.assertIn("MimeType=x-scheme-handler/sonvella;", entry)
-        self.assertIn('Exec="%s" %%u' % os.path.realpath(PROGRAM), entry)
+        exec_line = next(l for l in entry.splitlines() if l.startswith("Exec="))
+        self.assertEqual(shlex.split(exec_line[len("Exec="):]), [os.path.realpath(PROGRAM), "%u"])
         with open(os.path.join(self.home, ".config", "mimeapps.list"), encoding="utf-8") as f:
             self.assertIn("x-scheme-handler/sonvella=sonvella-url-handler.desktop", f.read())
         self.assertEqual(app.stop(), 0)

@@ -28,28 +28,39 @@ juce::File xdg_folder (const char* variable, const char* fallback)
     return user_home_folder().getChildFile (fallback);
 }
 
-// The path as one double-quoted argument of an Exec key: inside the quotes '"', '`', '$' and '\'
-// take a backslash, and '%' is doubled so it is not read as a field code. The result is then
-// escaped as a desktop-entry string value, which doubles every backslash again.
-juce::String quoted_exec_argument (const juce::String& path)
+// Characters the desktop-entry format reserves in an Exec argument: an argument holding any of
+// them must be quoted.
+bool needs_exec_quoting (const juce::String& path)
 {
-    juce::String quoted ("\"");
+    return path.isEmpty() || path.containsAnyOf (" \t\n\"'\\><~|&;$*?#`()");
+}
+
+// The path as one argument of an Exec key, quoted only when it holds a reserved character (the
+// generic xdg-open reads the program as the line's first word and cannot run a quoted one).
+// Inside quotes '"', '`', '$' and '\' take a backslash; '%' is doubled everywhere so it is not
+// read as a field code. The result is then escaped as a desktop-entry string value, which
+// doubles every backslash again.
+juce::String exec_argument (const juce::String& path)
+{
+    const auto quote = needs_exec_quoting (path);
+    juce::String argument (quote ? "\"" : "");
 
     for (auto c : path)
     {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted << '\\';
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+            argument << '\\';
         else if (c == '%')
-            quoted << '%';
+            argument << '%';
 
-        quoted << juce::String::charToString (c);
+        argument << juce::String::charToString (c);
     }
 
-    quoted << '"';
+    if (quote)
+        argument << '"';
 
     juce::String escaped;
 
-    for (auto c : quoted)
+    for (auto c : argument)
     {
         if (c == '\\')
             escaped << "\\\\";
@@ -285,7 +296,7 @@ juce::String make_url_handler_desktop_entry (const juce::String& executable_path
          + "Type=Application\n"
          + "Name=Sonvella\n"
          + "NoDisplay=true\n"
-         + "Exec=" + quoted_exec_argument (executable_path) + " %u\n"
+         + "Exec=" + exec_argument (executable_path) + " %u\n"
          + "MimeType=" + SCHEME_MIME_TYPE + ";\n"
          + "Terminal=false\n";
 }
