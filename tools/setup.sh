@@ -17,8 +17,8 @@ packages=(
     libjpeg-dev libpng-dev zlib1g-dev
     # the typeface of the design
     fonts-inter
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools
+    # tests and benchmarks; XTest clicks for the click-latency benchmark
+    libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools libxtst-dev
     # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
     libcpp-httplib-dev libssl-dev
     xvfb xauth xdotool imagemagick x11-utils
