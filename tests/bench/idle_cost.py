@@ -10,6 +10,8 @@ Figures only; nothing is asserted.
     xvfb-run -a python3 tests/bench/idle_cost.py [--seconds 30] [--rounds 3] \\
         build/Sonvella_artefacts/Release/Standalone/Sonvella \\
         build/EmptyPlugin_artefacts/Release/Standalone/EmptyPlugin
+
+--other LABEL=PATH measures a further build of the program in the same run (an older one, say).
 """
 import argparse
 import os
@@ -35,9 +37,9 @@ def load_average():
         return float(f.read().split()[0])
 
 
-def measure(program, window_name, seconds):
+def measure(program, name, seconds):
     """The share of one core, in percent, that the program used over `seconds` of idling."""
-    app = SONVELLA_APP_T(program, window_name=window_name)
+    app = SONVELLA_APP_T(program, window_name="EmptyPlugin" if name == "EmptyPlugin" else "Sonvella")
     try:
         app.start()
         capture_painted(app, os.path.join(app.home, "first-paint.png"))
@@ -57,9 +59,15 @@ def main(argv):
     parser.add_argument("empty_program")
     parser.add_argument("--seconds", type=float, default=30.0, help="length of one measurement (default 30)")
     parser.add_argument("--rounds", type=int, default=3, help="measurements of each program (default 3)")
+    parser.add_argument("--other", action="append", default=[], metavar="LABEL=PATH",
+                        help="a further build of the program to measure in the same run")
     args = parser.parse_args(argv[1:])
 
-    programs = ((args.program, "Sonvella"), (args.empty_program, "EmptyPlugin"))
+    programs = [(args.program, "Sonvella")]
+    for other in args.other:
+        label, _, path = other.partition("=")
+        programs.append((path, label))
+    programs.append((args.empty_program, "EmptyPlugin"))
     figures = {name: [] for _, name in programs}
     loads = []
 
@@ -73,8 +81,11 @@ def main(argv):
     for _, name in programs:
         values = figures[name]
         print("%-12s median %5.2f %%  spread %5.2f .. %5.2f %%" % (name, statistics.median(values), min(values), max(values)))
-    print("difference   median %+5.2f points"
-          % (statistics.median(figures["Sonvella"]) - statistics.median(figures["EmptyPlugin"])))
+    for _, name in programs[:-1]:
+        # Each round's programs ran back to back, so their difference is less moved by the load.
+        differences = [a - b for a, b in zip(figures[name], figures["EmptyPlugin"])]
+        print("%-12s %+5.2f points from the empty plug-in (median of the rounds' differences, spread %+.2f .. %+.2f)"
+              % (name, statistics.median(differences), min(differences), max(differences)))
     return 0
 
 
