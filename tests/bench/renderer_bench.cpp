@@ -121,7 +121,8 @@ struct SHOWN_VIEW_T
 
 const juce::Colour BACKGROUND (0xff111418);
 
-// The floor: one background fill of the whole image, the least any repaint of it can cost.
+// The floor: one background fill of the whole image, what the repaint of an editor that draws
+// nothing but its background costs (the median of a few).
 double floor_ms (juce::Image& image)
 {
     constexpr int FILLS = 15;
