@@ -17,8 +17,9 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # The tests that are not GoogleTest cases: the layer check, the Windows program under Wine, the
-# end-to-end runs of the program, the development backend's own test and the fuzz targets.
-not_unit_tests='^(e2e|layers|platform|fuzz|dev_backend)\.'
+# end-to-end runs of the program, the development backend's own test, the package tests and the
+# fuzz targets.
+not_unit_tests='^(e2e|layers|platform|fuzz|dev_backend|package)\.'
 # The suites whose code runs on threads of its own: requests, sign-in polling, update checks,
 # the log, start-up and shut-down.
 threaded_suites='^(AUTH_API|AUTH_SESSION|HTTP_JSON_REQUEST|FILE_LOG|EMAIL_SIGNIN|GOOGLE_SIGNIN|GOOGLE_SIGNIN_STATES|UPDATE_LIBRARY|UPDATER_WIN|UPDATER_CALLBACKS|STANDALONE_STARTUP|SESSION_RESUME|PROCESSOR|FUZZ_FINDINGS)\.'
