@@ -49,8 +49,9 @@ if(NOT GTest_FOUND OR NOT OpenSSL_FOUND OR NOT TARGET PkgConfig::cpp_httplib)
 endif()
 
 file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
-# Benchmarks have their own program; the Windows program run under Wine is built by its own test.
-list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|platform/windows/under_wine)/")
+# Benchmarks have their own program, the Windows program run under Wine is built by its own test,
+# and each fuzz harness is a program of its own (cmake/fuzz.cmake).
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|platform/windows/under_wine)/")
 sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})

@@ -76,9 +76,14 @@ namespace
 juce::StringPairArray parse_query (const juce::String& url)
 {
     juce::StringPairArray pairs (true);
+
+    // Nothing of a text that is not UTF-8 is read, not even where its "?" is.
+    if (! is_strict_text (url))
+        return pairs;
+
     const auto question = url.indexOfChar ('?');
 
-    if (question < 0 || ! is_strict_text (url))
+    if (question < 0)
         return pairs;
 
     for_each_query_pair (url.substring (question + 1), [&pairs] (const juce::String& piece, int equals)

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -50,6 +52,23 @@ bool is_readable_number (std::string_view token)
     return significant <= MAX_EXPONENT_DIGITS;
 }
 
+// True when juce::JSON's reader gets `value` (nlohmann's reading) from the number `token`, which
+// is_readable_number has allowed. That reader takes a number with a fraction or an exponent through
+// its own decimal reader, which keeps 18 significant digits (zeros after the point among them) and
+// judges the range by the exponent as written: "0.0000000000000000000001" reads as 0,
+// "0.00001e310" and "0e400" as infinity. Values below the smallest normal double count as equal.
+bool reads_alike (double value, const std::string& token)
+{
+    auto text = juce::CharPointer_UTF8 (token.c_str());
+    const auto read = juce::CharacterFunctions::readDoubleValue (text);
+
+    if (! std::isfinite (read))
+        return false;
+
+    const auto scale = std::max (std::abs (value), std::abs (read));
+    return scale < std::numeric_limits<double>::min() || std::abs (value - read) <= scale * 1.0e-15;
+}
+
 // The SAX handler: accepts every event of a strict JSON text, counts the nesting and refuses what
 // juce::JSON's reader would read wrongly. Returning false stops the parser at once.
 class STRICT_JSON_CHECK_T
@@ -73,9 +92,9 @@ public:
         return value <= (json::number_unsigned_t) std::numeric_limits<std::int64_t>::max() || refuse (NUMBER_OUT_OF_RANGE);
     }
 
-    bool number_float (json::number_float_t, const json::string_t& token)
+    bool number_float (json::number_float_t value, const json::string_t& token)
     {
-        return is_readable_number (token) || refuse (NUMBER_OUT_OF_RANGE);
+        return (is_readable_number (token) && reads_alike (value, token)) || refuse (NUMBER_OUT_OF_RANGE);
     }
 
     // The reader ends a string at U+0000 (the text's terminator), so no string may hold one.
@@ -167,7 +186,7 @@ juce::Result check_strict_json (const void* utf8, size_t num_bytes, int max_dept
 
 juce::Result parse_strict_json (const juce::String& text, juce::var& result, int max_depth)
 {
-    return parse_strict_json (text.toRawUTF8(), text.getNumBytesAsUTF8(), result, max_depth);
+    return parse_strict_json (text.toRawUTF8(), raw_size_of (text), result, max_depth);
 }
 
 juce::Result parse_strict_json (const void* utf8, size_t num_bytes, juce::var& result, int max_depth)

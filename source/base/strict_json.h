@@ -24,8 +24,10 @@ constexpr int MAX_JSON_NESTING = 512;
 // quotes, no trailing text) in UTF-8 without NUL, with no array or object more than `max_depth`
 // levels deep ("[]" and "{}" are one level), no string holding U+0000 and no number that
 // juce::JSON's reader cannot hold (an integer part beyond the 64-bit signed range, an exponent of
-// more than nine digits). Otherwise a failure whose message says what was wrong. One pass; the
-// text is never echoed beyond the parser's own short excerpt of the offending token.
+// more than nine digits) or reads as another value (its decimal reader keeps 18 significant
+// digits and judges the range by the written exponent alone: "0.0000000000000000000001" reads as
+// 0, "0.00001e310" as infinity). Otherwise a failure whose message says what was wrong. One pass;
+// the text is never echoed beyond the parser's own short excerpt of the offending token.
 juce::Result check_strict_json (const void* utf8, size_t num_bytes, int max_depth = MAX_JSON_NESTING);
 
 // check_strict_json on the text's UTF-8 bytes, then juce::JSON::parse. `result` is void when

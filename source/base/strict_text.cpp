@@ -39,8 +39,16 @@ std::optional<juce::String> strict_utf8_text (const juce::MemoryBlock& bytes)
     return strict_utf8_text (bytes.getData(), bytes.getSize());
 }
 
+size_t raw_size_of (const juce::String& text) noexcept
+{
+    // The bytes as stored, up to the terminator. getNumBytesAsUTF8 counts the bytes of the
+    // characters the framework decodes instead, which for malformed bytes is another number: a
+    // check over that many bytes would leave some of the text unchecked.
+    return std::strlen (text.toRawUTF8());
+}
+
 bool is_strict_text (const juce::String& text) noexcept
 {
-    return is_strict_utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return is_strict_utf8 (text.toRawUTF8(), raw_size_of (text));
 }
 } // namespace sonvella

@@ -19,8 +19,14 @@ bool is_strict_utf8 (const void* data, size_t num_bytes) noexcept;
 std::optional<juce::String> strict_utf8_text (const void* data, size_t num_bytes);
 std::optional<juce::String> strict_utf8_text (const juce::MemoryBlock& bytes);
 
-// True when the text's own UTF-8 bytes pass is_strict_utf8: a check for text that was made
-// elsewhere (a wide-character command line, a value decoded from percent escapes).
+// How many bytes the text holds, up to its terminator, whatever they are. Unlike
+// juce::String::getNumBytesAsUTF8 it never reads the bytes as characters, so it is the size to
+// check a text by when the text may not be UTF-8.
+size_t raw_size_of (const juce::String& text) noexcept;
+
+// True when the text's own UTF-8 bytes (all raw_size_of of them) pass is_strict_utf8: a check for
+// text that was made elsewhere (a wide-character command line, a value decoded from percent
+// escapes, bytes the framework turned into text without a check).
 bool is_strict_text (const juce::String& text) noexcept;
 
 // The reason readers append after ": " when bytes fail the check.

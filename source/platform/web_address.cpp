@@ -16,6 +16,41 @@ bool is_port_text (const juce::String& text)
 {
     return text.isNotEmpty() && text.length() <= 5 && text.containsOnly ("0123456789");
 }
+
+// Four decimal numbers 0 ... 255 between dots, none with a leading zero.
+bool is_dotted_quad (const juce::String& host)
+{
+    const auto parts = juce::StringArray::fromTokens (host, ".", {});
+
+    if (parts.size() != 4)
+        return false;
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789")
+            || (part.length() > 1 && part.startsWithChar ('0')) || part.getIntValue() > 255)
+            return false;
+
+    return true;
+}
+
+// A host that every reader of addresses takes the same way (curl, which fetches, and the browser):
+// a name of ASCII letters, digits, '-', '_' and '.' whose last part does not start with a digit,
+// an IPv4 address written as a dotted quad, or the IPv6 loopback address. Other ways of writing a
+// number (127.1, 0x7f.0.0.1, 0177.0.0.1, [0:0::1]) are read as an address by some readers and as
+// a name by others, and characters such as '%', '=' or '&' are refused by curl: such hosts are not
+// accepted at all. `host` is in lower case.
+bool is_plain_host (const juce::String& host)
+{
+    if (host == "[::1]")
+        return true;
+
+    if (! host.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-_.") || ! host.containsAnyOf ("abcdefghijklmnopqrstuvwxyz0123456789"))
+        return false;
+
+    // Where the last part (before a final dot) starts with a digit, the host reads as a number.
+    const auto last_part = host.trimCharactersAtEnd (".").fromLastOccurrenceOf (".", false, false);
+    return ! juce::CharacterFunctions::isDigit (last_part[0]) || is_dotted_quad (host);
+}
 } // namespace
 
 std::optional<WEB_ADDRESS_T> split_web_address (const juce::String& address)
@@ -82,7 +117,7 @@ std::optional<WEB_ADDRESS_T> split_web_address (const juce::String& address)
         }
     }
 
-    if (parts.host.isEmpty() || parts.host == "[]")
+    if (! is_plain_host (parts.host))
         return std::nullopt;
 
     if (port_text.isNotEmpty())

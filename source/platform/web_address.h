@@ -19,8 +19,11 @@ struct WEB_ADDRESS_T
 
 // Splits an absolute http(s) address. Refused (nullopt): an empty or unparsable text, blanks,
 // control characters or any character outside ASCII anywhere, a backslash, user information
-// ("user@host"), an empty host, a port that is not 1 ... 65535, or a scheme other than http and
-// https.
+// ("user@host"), a port that is not 1 ... 65535, a scheme other than http and https, and a host
+// that is not one of: a name of letters, digits, '-', '_' and '.' whose last part does not start
+// with a digit; an IPv4 address as four decimal numbers 0 ... 255 without leading zeros; the IPv6
+// loopback address [::1]. Hosts written any other way (empty, 127.1, 0x7f.0.0.1, [0:0::1],
+// "a%2eb", "a=b") are read differently by different readers of addresses.
 std::optional<WEB_ADDRESS_T> split_web_address (const juce::String& address);
 
 // True for hosts that name this machine in the forms allowed for plain http: 127.0.0.1,

@@ -129,7 +129,10 @@ void FIGMA_NODE_RENDERER_T::paint (juce::Graphics& g)
     {
         const auto icon_bounds = icon_path.getBounds();
 
-        if (icon_bounds.getWidth() > 0.0f && icon_bounds.getHeight() > 0.0f)
+        // Nothing to fit the icon into, or a path reaching beyond the float range (coordinates the
+        // rasteriser cannot place): nothing is drawn. For an empty box the fitting transform would
+        // be the identity, drawing the path at its own size.
+        if (! bounds.isEmpty() && icon_bounds.isFinite() && icon_bounds.getWidth() > 0.0f && icon_bounds.getHeight() > 0.0f)
         {
             g.setColour (icon_colour);
             g.fillPath (icon_path, icon_path.getTransformToScaleToFit (bounds, true, juce::Justification::centred));

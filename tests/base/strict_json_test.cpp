@@ -57,7 +57,8 @@ TEST (STRICT_JSON, AcceptsStrictJsonOnly)
         { " {\"a\": [1, -2.5e3, true, false, null, {\"b\": \"\\u00e9\\n\\\"\"}]}\r\n", "" },
         { "\"a scalar\"", "" },
         { "[\"\\ud83d\\ude00\", \"\xe2\x80\x94\"]", "" },
-        { "[9223372036854775807, -9223372036854775807, 0, -0, 1e308, 1E-999999999, 0e+000000000123456789]", "" },
+        { "[9223372036854775807, -9223372036854775807, 0, -0, 1e308, 1E-999999999, 0e-000000000123456789, 1e-310]", "" },
+        { "[0.1000000000000000055511151231257827021181583404541015625, 1.7976931348623157e308, -1234567890123456789.01234567890123e-5]", "" },
         { "[92233720368547758070e-1]", "a number out of range" },
 
         { "", "unexpected end of input" },
@@ -84,6 +85,11 @@ TEST (STRICT_JSON, AcceptsStrictJsonOnly)
         { "[1e309]", "a number out of range" },
         { "[0e1234567890]", "a number out of range" },
         { "[1.5e-0001234567890]", "a number out of range" },
+        // Read by the framework's decimal reader as 0 or as infinity.
+        { "[0.0000000000000000000001]", "a number out of range" },
+        { "[100000e-310]", "a number out of range" },
+        { "[0.00001e310]", "a number out of range" },
+        { "[0e+000000000123456789]", "a number out of range" },
         // Bytes that are not UTF-8 text, even inside a string.
         { "[\"\xff\"]", "not UTF-8 text" },
         { "[\"\xc3\"]", "not UTF-8 text" },

@@ -1,4 +1,5 @@
 // The door every outside byte passes before it becomes text.
+#include "base/strict_json.h"
 #include "base/strict_text.h"
 
 #include <gtest/gtest.h>
@@ -66,5 +67,16 @@ TEST (STRICT_TEXT, FindsTextThatWasMadeLeniently)
     // juce::String keeps malformed bytes as it was given them; the check sees them.
     const char malformed[] = "sonvella://auth/google?state=1&x=\xd7&code=SECRET";
     EXPECT_FALSE (is_strict_text (juce::String (juce::CharPointer_UTF8 (malformed), juce::CharPointer_UTF8 (malformed + sizeof (malformed) - 1))));
+
+    // Every byte is checked, however the framework would count the characters: a lead byte that
+    // decodes to U+0000 ends JUCE's count of bytes two bytes early here.
+    for (const std::string bytes : { "ab\xc0", "th/google?state=1\xc0l&code=x", "{}\xe0" })
+    {
+        const juce::String text (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+        EXPECT_EQ (raw_size_of (text), bytes.size()) << bytes;
+        EXPECT_FALSE (is_strict_text (text)) << bytes;
+        juce::var parsed;
+        EXPECT_TRUE (parse_strict_json (text, parsed).failed()) << bytes;
+    }
 }
 } // namespace sonvella

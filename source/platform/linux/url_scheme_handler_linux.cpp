@@ -6,6 +6,7 @@
 #include "platform/startup_url.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -77,28 +78,42 @@ juce::String exec_argument (const juce::String& path)
     return escaped;
 }
 
+// The blanks that may surround a line's parts: ASCII only, so a line is judged by its bytes alone.
+constexpr std::string_view BLANKS = " \t\r\v\f";
+
+std::string_view trimmed (std::string_view text)
+{
+    const auto first = text.find_first_not_of (BLANKS);
+
+    if (first == std::string_view::npos)
+        return {};
+
+    return text.substr (first, text.find_last_not_of (BLANKS) - first + 1);
+}
+
 // The line without the carriage return of a "\r\n" ending.
-juce::String without_return (const juce::String& line)
+std::string_view without_return (std::string_view line)
 {
-    return line.endsWithChar ('\r') ? line.dropLastCharacters (1) : line;
+    return ! line.empty() && line.back() == '\r' ? line.substr (0, line.size() - 1) : line;
 }
 
-bool is_group_header (const juce::String& line)
+bool is_group_header (std::string_view line)
 {
-    return line.trimStart().startsWithChar ('[');
+    const auto first = line.find_first_not_of (BLANKS);
+    return first != std::string_view::npos && line[first] == '[';
 }
 
-bool is_scheme_handler_line (const juce::String& line)
+bool is_scheme_handler_line (std::string_view line)
 {
-    const auto equals = line.indexOfChar ('=');
-    return equals > 0 && line.substring (0, equals).trim() == SCHEME_MIME_TYPE;
+    const auto equals = line.find ('=');
+    return equals != std::string_view::npos && equals > 0 && trimmed (line.substr (0, equals)) == SCHEME_MIME_TYPE;
 }
 
-// The whole of an existing file in text; an absent file reads as empty. False when the file is
+// The whole of an existing file as bytes; an absent file reads as empty. False when the file is
 // there but cannot be read, so that it is never replaced by a text that lost its contents.
-bool read_existing_text (const juce::File& file, juce::String& text)
+bool read_existing_bytes (const juce::File& file, std::string& bytes)
 {
-    text = {};
+    bytes.clear();
 
     if (! file.exists())
         return true;
@@ -106,18 +121,18 @@ bool read_existing_text (const juce::File& file, juce::String& text)
     if (file.isDirectory())
         return false;
 
-    juce::FileInputStream in (file);
+    juce::MemoryBlock block;
 
-    if (! in.openedOk())
+    if (! file.loadFileAsData (block))
         return false;
 
-    text = in.readEntireStreamAsString();
+    bytes.assign (static_cast<const char*> (block.getData()), block.getSize());
     return true;
 }
 
-// Writes text as UTF-8 to a new file beside target and renames it over target, so that readers
-// see either the old file or the whole new one. Makes target's folder when it is missing.
-bool replace_file_atomically (const juce::File& target, const juce::String& text)
+// Writes bytes to a new file beside target and renames it over target, so that readers see either
+// the old file or the whole new one. Makes target's folder when it is missing.
+bool replace_file_atomically (const juce::File& target, std::string_view bytes)
 {
     if (target.isDirectory() || target.getParentDirectory().createDirectory().failed())
         return false;
@@ -127,7 +142,7 @@ bool replace_file_atomically (const juce::File& target, const juce::String& text
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (out.failedToOpen() || ! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        if (out.failedToOpen() || ! out.write (bytes.data(), bytes.size()))
             return false;
 
         out.flush();
@@ -141,20 +156,22 @@ bool replace_file_atomically (const juce::File& target, const juce::String& text
 
 bool write_desktop_entry (const juce::File& file, const juce::File& executable)
 {
-    // Without the running program's own path there is nothing sound to start.
-    if (executable.getFullPathName().isEmpty())
+    // Without the running program's own path, in UTF-8 as a desktop entry's text must be,
+    // there is nothing sound to start.
+    if (executable.getFullPathName().isEmpty() || ! is_strict_text (executable.getFullPathName()))
         return false;
 
-    return replace_file_atomically (file, make_url_handler_desktop_entry (executable.getFullPathName()));
+    const auto entry = make_url_handler_desktop_entry (executable.getFullPathName());
+    return replace_file_atomically (file, std::string_view (entry.toRawUTF8(), entry.getNumBytesAsUTF8()));
 }
 
 bool write_mimeapps_list (const juce::File& file)
 {
     // A linked list (as dotfile managers make) is updated where it lives, the link kept.
     const auto target = file.getLinkedTarget();
-    juce::String text;
+    std::string bytes;
 
-    return read_existing_text (target, text) && replace_file_atomically (target, with_default_url_handler (text));
+    return read_existing_bytes (target, bytes) && replace_file_atomically (target, with_default_url_handler (bytes));
 }
 } // namespace
 
@@ -301,49 +318,72 @@ juce::String make_url_handler_desktop_entry (const juce::String& executable_path
          + "Terminal=false\n";
 }
 
-juce::String with_default_url_handler (const juce::String& mimeapps_text)
+std::string with_default_url_handler (const std::string& mimeapps)
 {
-    const auto handler_line = juce::String (SCHEME_MIME_TYPE) + "=" + URL_HANDLER_DESKTOP_FILE_NAME;
+    const auto handler_line = std::string (SCHEME_MIME_TYPE) + "=" + URL_HANDLER_DESKTOP_FILE_NAME;
 
-    // Split at "\n" alone, so lines keep a "\r" of their own and the text joins back as it was.
-    juce::StringArray lines;
-    lines.addTokens (mimeapps_text, "\n", {});
+    // Split at "\n" alone, so lines keep a "\r" of their own and the bytes join back as they were.
+    std::vector<std::string> lines;
+
+    for (size_t start = 0;;)
+    {
+        const auto end = mimeapps.find ('\n', start);
+        lines.push_back (mimeapps.substr (start, end == std::string::npos ? std::string::npos : end - start));
+
+        if (end == std::string::npos)
+            break;
+
+        start = end + 1;
+    }
+
+    const auto joined = [&lines]
+    {
+        std::string text;
+
+        for (size_t i = 0; i < lines.size(); ++i)
+            text += (i == 0 ? "" : "\n") + lines[i];
+
+        return text;
+    };
+
+    const auto ends_with_return = [] (const std::string& line) { return ! line.empty() && line.back() == '\r'; };
 
     int first_header = -1;
     bool replaced = false;
     bool in_group = false;
 
-    for (int i = 0; i < lines.size(); ++i)
+    for (size_t i = 0; i < lines.size(); ++i)
     {
         const auto line = without_return (lines[i]);
 
         if (is_group_header (line))
         {
-            in_group = line.trim() == DEFAULT_APPLICATIONS_HEADER;
+            in_group = trimmed (line) == DEFAULT_APPLICATIONS_HEADER;
 
             if (in_group && first_header < 0)
-                first_header = i;
+                first_header = (int) i;
         }
         else if (in_group && is_scheme_handler_line (line))
         {
-            lines.set (i, handler_line + (lines[i].endsWithChar ('\r') ? "\r" : ""));
+            lines[i] = handler_line + (ends_with_return (lines[i]) ? "\r" : "");
             replaced = true;
         }
     }
 
     if (replaced)
-        return lines.joinIntoString ("\n");
+        return joined();
 
     if (first_header >= 0)
     {
-        lines.insert (first_header + 1, handler_line + (lines[first_header].endsWithChar ('\r') ? "\r" : ""));
-        return lines.joinIntoString ("\n");
+        const auto header = (size_t) first_header;
+        lines.insert (lines.begin() + (std::ptrdiff_t) header + 1, handler_line + (ends_with_return (lines[header]) ? "\r" : ""));
+        return joined();
     }
 
-    auto text = mimeapps_text;
+    auto text = mimeapps;
 
-    if (text.isNotEmpty())
-        text << (text.endsWithChar ('\n') ? "\n" : "\n\n");
+    if (! text.empty())
+        text += text.back() == '\n' ? "\n" : "\n\n";
 
     return text + DEFAULT_APPLICATIONS_HEADER + "\n" + handler_line + "\n";
 }

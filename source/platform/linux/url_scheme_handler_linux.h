@@ -4,6 +4,8 @@
 
 #include "platform/url_scheme_interface.h"
 
+#include <string>
+
 namespace sonvella
 {
 // The desktop entry's name in $XDG_DATA_HOME/applications, as mimeapps.list refers to it.
@@ -13,8 +15,8 @@ class URL_SCHEME_HANDLER_LINUX_T final : public URL_SCHEME_INTERFACE_T
 {
 public:
     // command_line: the process's arguments as command_line_from_arguments joins them;
-    // executable: the program the desktop entry starts (a file with no path: unknown, and the
-    // scheme is not registered).
+    // executable: the program the desktop entry starts (a file with no path, or with a path that
+    // is not UTF-8 text: unknown, and the scheme is not registered).
     URL_SCHEME_HANDLER_LINUX_T (juce::String command_line, juce::File executable);
 
     // Registers the scheme (not at all when the user has no usable home folder), then hands on
@@ -37,7 +39,8 @@ juce::String command_line_from_arguments (const juce::StringArray& arguments);
 
 // The running program as the system knows it: the absolute path /proc/self/exe links to, never a
 // path worked out from argv[0] and the working folder. A file with no path when the link cannot
-// be read or names no file any more (the program was deleted or replaced while running).
+// be read, is not UTF-8 text or names no file any more (the program was deleted or replaced while
+// running).
 juce::File read_running_executable();
 
 // This process's arguments (/proc/self/cmdline) joined by command_line_from_arguments; empty when
@@ -58,9 +61,10 @@ juce::File get_mimeapps_list_file();
 // The desktop entry's text: hidden, starting executable_path with the link as its one argument.
 juce::String make_url_handler_desktop_entry (const juce::String& executable_path);
 
-// mimeapps_text with "x-scheme-handler/sonvella=<desktop file>" in its [Default Applications]
-// group: an existing line for the scheme there is replaced, otherwise the line goes straight
-// under the group's header, and a missing group is added at the end. Every other line is kept
-// as it was.
-juce::String with_default_url_handler (const juce::String& mimeapps_text);
+// The bytes of a mimeapps.list with "x-scheme-handler/sonvella=<desktop file>" in its
+// [Default Applications] group: an existing line for the scheme there is replaced, otherwise the
+// line goes straight under the group's header, and a missing group is added at the end. The list
+// is edited as bytes, its lines judged by their ASCII alone, so every other line is kept byte for
+// byte whatever the file holds (a byte-order mark, another encoding, a NUL byte).
+std::string with_default_url_handler (const std::string& mimeapps);
 } // namespace sonvella

@@ -170,7 +170,9 @@ TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
                                  "http://127.0.0.1:8080/appcast.xml",
                                  "http://localhost/appcast.xml",
                                  "http://[::1]:9000/appcast.xml",
-                                 "https://sonvella.app" })
+                                 "https://sonvella.app",
+                                 "https://10.0.0.255/appcast.xml",
+                                 "https://cdn_1-eu.sonvella.app./appcast.xml" })
         EXPECT_EQ (feed_address_refusal (allowed, loopback_feed), "") << allowed;
 
     // From a shipped feed a redirect never leads to plain http, not even on this machine.
@@ -201,6 +203,18 @@ TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
                                  "https://[::1/appcast.xml",
                                  "https://sonvella.app /appcast.xml",
                                  "https://sonvella.app/\nappcast.xml",
+                                 // Hosts that curl reads otherwise, or not at all.
+                                 "https://127.1/appcast.xml",
+                                 "https://0x7f.0.0.1/appcast.xml",
+                                 "https://0177.0.0.1/appcast.xml",
+                                 "https://256.0.0.1/appcast.xml",
+                                 "https://1.2.3.4.5/appcast.xml",
+                                 "https://sonvella.123/appcast.xml",
+                                 "https://[0:0:0:0:0:0:0:1]/appcast.xml",
+                                 "https://[2001:db8::1]/appcast.xml",
+                                 "https://sonvella%2eapp/appcast.xml",
+                                 "https://accounts.example=1&x/appcast.xml",
+                                 "https://.../appcast.xml",
                                  "" })
         EXPECT_NE (feed_address_refusal (refused, loopback_feed), "") << refused;
 

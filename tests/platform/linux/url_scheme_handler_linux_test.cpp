@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 namespace sonvella
 {
@@ -203,6 +204,39 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListGetsTheDefaultHandlerAndKeepsEveryOtherLin
 
         EXPECT_EQ (mimeapps_file().loadFileAsString(), c.after);
         EXPECT_EQ (log.count_starting_with ("[url_scheme] "), 0);
+    }
+}
+
+TEST_F (URL_SCHEME_LINUX, MimeappsListKeepsBytesThatAreNotUTF8TextAsTheyAre)
+{
+    using namespace std::string_literals;
+    const auto handler = std::string (HANDLER_LINE) + "\n";
+    const auto header = "[Default Applications]\n"s;
+
+    struct CASE_T { const char* name; std::string before; std::string after; };
+    const CASE_T cases[] = {
+        // Behind a byte-order mark the header is no header (nor to GLib's reader): a group is added.
+        { "byte-order mark", "\xef\xbb\xbf"s + header + "a=b\n", "\xef\xbb\xbf"s + header + "a=b\n\n" + header + handler },
+        { "Latin-1 comment", "# caf\xe9\n"s + header, "# caf\xe9\n"s + header + handler },
+        { "one byte", "\xe9"s, "\xe9\n\n"s + header + handler },
+        { "NUL byte", header + "a=b\0c\nd=e\n"s, header + handler + "a=b\0c\nd=e\n"s },
+        { "UTF-16 mark", "\xff\xfe[\0D\0]\0"s, "\xff\xfe[\0D\0]\0\n\n"s + header + handler },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (config_folder().createDirectory());
+        ASSERT_TRUE (mimeapps_file().replaceWithData (c.before.data(), c.before.size()));
+
+        // A second start changes nothing more.
+        for (int start = 0; start < 2; ++start)
+        {
+            start_handler ({});
+            juce::MemoryBlock after;
+            ASSERT_TRUE (mimeapps_file().loadFileAsData (after));
+            EXPECT_EQ (std::string (static_cast<const char*> (after.getData()), after.getSize()), c.after);
+        }
     }
 }
 

@@ -12,27 +12,6 @@ bool is_redirect (int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// "scheme://authority" of an absolute address.
-juce::String origin_of (const juce::String& address)
-{
-    const auto authority_start = address.indexOf ("://") + 3;
-    const auto path_start = address.indexOfAnyOf ("/?#", authority_start);
-    return path_start < 0 ? address : address.substring (0, path_start);
-}
-
-// The address a Location header points at: absolute, or a path on the same origin. Empty for
-// anything else (scheme-relative or document-relative forms are not followed).
-juce::String redirect_target (const juce::String& from, const juce::String& location)
-{
-    if (location.contains ("://"))
-        return location;
-
-    if (location.startsWithChar ('/') && ! location.startsWith ("//"))
-        return origin_of (from) + location;
-
-    return {};
-}
-
 FETCH_RESULT_T failure (const juce::String& error, int status = 0)
 {
     FETCH_RESULT_T result;

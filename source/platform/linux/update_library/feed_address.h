@@ -14,4 +14,10 @@ juce::String feed_address_refusal (const juce::String& address, const juce::Stri
 
 // True when `address` is an https address the browser may be asked to open.
 bool is_https_address (const juce::String& address);
+
+// The address a redirect from `from` leads to when its Location header says `location`: the
+// location itself when it is absolute (holds "://"), the origin of `from` followed by it when it is
+// a path ("/..." but not "//..."). Empty for anything else: scheme-relative and document-relative
+// forms are not followed. The result still has to pass feed_address_refusal.
+juce::String redirect_target (const juce::String& from, const juce::String& location);
 } // namespace sonvella
