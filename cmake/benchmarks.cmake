@@ -3,7 +3,8 @@
 find_package(benchmark QUIET)
 file(GLOB sonvella_bench_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/bench/*.cpp")
 
-# The yardstick of the idle-cost benchmark: an empty stand-alone plug-in with the program's flags.
+# The yardstick of the idle-cost and click-latency benchmarks: an empty stand-alone plug-in with the
+# program's flags, whose editor changes colour on every click.
 juce_add_plugin(EmptyPlugin
     PRODUCT_NAME "EmptyPlugin"
     FORMATS Standalone
@@ -20,4 +21,11 @@ if(benchmark_FOUND AND sonvella_bench_sources)
     sonvella_use_juce_headers(SonvellaBenchmarks)
     target_include_directories(SonvellaBenchmarks PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_link_libraries(SonvellaBenchmarks PRIVATE benchmark::benchmark)
+endif()
+
+# The click-latency probe clicks through XTest and reads the screen back through Xlib.
+find_package(X11 QUIET)
+if(SONVELLA_PLATFORM STREQUAL "linux" AND X11_FOUND AND X11_Xtst_FOUND)
+    add_executable(SonvellaClickLatency "${CMAKE_SOURCE_DIR}/tests/bench/linux/click_latency.cpp")
+    target_link_libraries(SonvellaClickLatency PRIVATE X11::X11 X11::Xtst)
 endif()

@@ -4,8 +4,9 @@
 # on a tree with a wrong include to show it refuses one.
 set(SONVELLA_LAYERS base backend platform flow view shell)
 
-# Helpers every folder uses: the log and the application-data folder, the strict text and JSON checks,
-# private files, constants, embedded resources, deep-link text helpers, process-wide instances.
+# Helpers every folder uses: the log, the home and application-data folders, the strict text and
+# JSON checks, private files and bounded reads of stored files, the lock shared by the program's
+# processes, constants, embedded resources, deep-link text helpers, process-wide instances.
 set(SONVELLA_LAYER_base_USES "")
 # HTTP JSON requests, the authentication API, the stored session.
 set(SONVELLA_LAYER_backend_USES base)

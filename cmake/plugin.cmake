@@ -49,6 +49,12 @@ add_custom_target(SonvellaLayerCheck
     VERBATIM)
 add_dependencies(Sonvella SonvellaLayerCheck)
 
+# The program's relocations are resolved at start and then made read-only (full RELRO), as
+# Debian's hardening asks of every program.
+if(SONVELLA_PLATFORM STREQUAL "linux")
+    target_link_options(Sonvella_Standalone PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
+endif()
+
 if(TARGET SonvellaUpdateLibrary)
     target_link_libraries(Sonvella PRIVATE SonvellaUpdateLibrary)
     # The program loads the DLL from its own folder.

@@ -67,9 +67,17 @@ add_dependencies(SonvellaTests Sonvella_Standalone)
 target_link_libraries(SonvellaTests PRIVATE PkgConfig::cpp_httplib OpenSSL::SSL OpenSSL::Crypto)
 
 include(GoogleTest)
+# The keyboard and screen-reader suites give a real window the X input focus, which belongs to the
+# whole display: they run alone, so no other test's window can take the focus from them.
+set(sonvella_focus_suites "ACCESSIBILITY.*:KEYBOARD.*")
 gtest_discover_tests(SonvellaTests
+    TEST_FILTER "-${sonvella_focus_suites}"
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
+gtest_discover_tests(SonvellaTests
+    TEST_FILTER "${sonvella_focus_suites}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # End-to-end runs of the real program in an X display (the test command provides Xvfb).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

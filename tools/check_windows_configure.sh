@@ -3,7 +3,9 @@
 # check a Windows build: CMake's Windows paths (platform folders, the update library's imported
 # target, the optional development backend and test suite) must configure and generate. Nothing is
 # compiled: JUCE 8 refuses MinGW, so the program itself builds with Visual Studio on Windows.
-# The update library's release folder is stood in for by empty files of the right names.
+# The update library's release folder is stood in for by empty files of the right names, and the
+# header-only JSON and UTF-8 libraries by Debian's copies (a Windows build takes them from its own
+# package manager).
 #   tools/check_windows_configure.sh
 set -euo pipefail
 
@@ -32,5 +34,7 @@ TOOLCHAIN
 cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$work/mingw.cmake" \
     ${SONVELLA_JUCE_DIR:+-DSONVELLA_JUCE_DIR="$SONVELLA_JUCE_DIR"} \
-    -DSONVELLA_UPDATE_LIBRARY_DIR="$work/update_library"
+    -DSONVELLA_UPDATE_LIBRARY_DIR="$work/update_library" \
+    -Dnlohmann_json_DIR="$(dirname "$(dpkg -L nlohmann-json3-dev | grep -m1 'nlohmann_jsonConfig.cmake$')")" \
+    -Dutf8cpp_DIR="$(dirname "$(dpkg -L libutfcpp-dev | grep -m1 'utf8cppConfig.cmake$')")"
 echo "check_windows_configure: the Windows configure succeeded" >&2

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds what is missing and runs the whole test suite, GUI tests included. Without a display
-# the suite runs inside a virtual X display (Xvfb).
+# the suite runs inside a virtual X display (Xvfb). Then, unless arguments narrow the run (they go
+# to ctest), the suite runs again in a sanitized build (tools/test_sanitized.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,12 +9,8 @@ build_dir="$root/build"
 
 "$root/tools/setup.sh" "$build_dir" SonvellaTests Sonvella_Standalone SonvellaDevBackend SonvellaBenchmarks
 
-cd "$build_dir"
-ctest_cmd=(ctest --output-on-failure --no-tests=error "$@")
+"$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" "$@"
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    "${ctest_cmd[@]}"
-else
-    echo "test: no display; running the tests in a virtual X display" >&2
-    xvfb-run -a -s "-screen 0 1920x1080x24" "${ctest_cmd[@]}"
+if [ $# -eq 0 ]; then
+    "$root/tools/test_sanitized.sh"
 fi

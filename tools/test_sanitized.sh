@@ -5,21 +5,21 @@
 #            target replaying its corpus and fuzzing for a short fixed time;
 #   thread   build-tsan: ThreadSanitizer; the suites whose code runs on more than one thread.
 # A sanitizer's first finding fails the run.
-#   tools/test_sanitized.sh [address] [thread]     (both when none is named)
+#   tools/test_sanitized.sh [address] [thread]     (address when none is named)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(address thread)
+[ ${#stages[@]} -gt 0 ] || stages=(address)
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/sanitizers/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # The tests that are not GoogleTest cases: the layer check, the Windows program under Wine, the
-# end-to-end runs of the program and the fuzz targets.
-not_unit_tests='^(e2e|layers|platform|fuzz)\.'
+# end-to-end runs of the program, the development backend's own test, the package tests and the
+# fuzz targets.
+not_unit_tests='^(e2e|layers|platform|fuzz|dev_backend|package)\.'
 # The suites whose code runs on threads of its own: requests, sign-in polling, update checks,
 # the log, start-up and shut-down.
 threaded_suites='^(AUTH_API|AUTH_SESSION|HTTP_JSON_REQUEST|FILE_LOG|EMAIL_SIGNIN|GOOGLE_SIGNIN|GOOGLE_SIGNIN_STATES|UPDATE_LIBRARY|UPDATER_WIN|UPDATER_CALLBACKS|STANDALONE_STARTUP|SESSION_RESUME|PROCESSOR|FUZZ_FINDINGS)\.'
@@ -29,8 +29,9 @@ for stage in "${stages[@]}"; do
         address)
             build_dir="$root/build-asan"
             CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=address,undefined,fuzzer-no-link" \
-                "$root/tools/setup.sh" "$build_dir" SonvellaTests
+                "$root/tools/setup.sh" "$build_dir" SonvellaTests SonvellaFuzzers
             "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
+            "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -L fuzz
             ;;
         thread)
             build_dir="$root/build-tsan"

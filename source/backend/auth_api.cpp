@@ -7,21 +7,28 @@ namespace sonvella
 namespace
 {
 // Starts one request thread that nothing tracks, joins or cancels; the result goes to the
-// message thread.
-void start_post (juce::String url, juce::String body, AUTH_CALLBACK callback)
+// message thread. When no thread can be started the callback gets a failure all the same, so a
+// flow waiting for it (the Google button) is never left hanging.
+void start_post (juce::String url, juce::String body, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
 {
-    juce::Thread::launch ([url = std::move (url), body = std::move (body), callback = std::move (callback)]() mutable
-                          {
-                              deliver_result (std::move (callback), post_json (url, body));
-                          });
+    const auto started = juce::Thread::launch ([url, body = std::move (body), limits, callback]() mutable
+                                               {
+                                                   deliver_result (std::move (callback), post_json (url, body, limits));
+                                               });
+
+    if (! started)
+        deliver_result (std::move (callback), unstarted_request_result (url, true));
 }
 
-void start_get (juce::String url, AUTH_CALLBACK callback)
+void start_get (juce::String url, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
 {
-    juce::Thread::launch ([url = std::move (url), callback = std::move (callback)]() mutable
-                          {
-                              deliver_result (std::move (callback), get_json (url));
-                          });
+    const auto started = juce::Thread::launch ([url, limits, callback]() mutable
+                                               {
+                                                   deliver_result (std::move (callback), get_json (url, limits));
+                                               });
+
+    if (! started)
+        deliver_result (std::move (callback), unstarted_request_result (url, false));
 }
 
 } // namespace
@@ -45,6 +52,7 @@ void AUTH_API_T::request_code (const juce::String& email, AUTH_CALLBACK callback
 {
     start_post (base_url + "/launch/auth/request-code",
                 make_json_body ({ { "email", email } }),
+                limits,
                 std::move (callback));
 }
 
@@ -55,6 +63,7 @@ void AUTH_API_T::verify_code (const juce::String& email,
 {
     start_post (base_url + "/launch/auth/verify-code",
                 make_json_body ({ { "email", email }, { "code", code }, { "challenge_token", challenge_token } }),
+                limits,
                 std::move (callback));
 }
 
@@ -62,12 +71,13 @@ void AUTH_API_T::google_url (const juce::String& redirect_uri, AUTH_CALLBACK cal
 {
     start_post (base_url + "/launch/auth/google/url",
                 redirect_uri.isEmpty() ? juce::String ("{}") : make_json_body ({ { "redirect_uri", redirect_uri } }),
+                limits,
                 std::move (callback));
 }
 
 void AUTH_API_T::google_poll (const juce::String& oauth_state, AUTH_CALLBACK callback) const
 {
-    start_get (base_url + "/launch/auth/google/poll?state=" + escape_query_value (oauth_state), std::move (callback));
+    start_get (base_url + "/launch/auth/google/poll?state=" + escape_query_value (oauth_state), limits, std::move (callback));
 }
 
 void AUTH_API_T::google_verify (const juce::String& code,
@@ -77,11 +87,12 @@ void AUTH_API_T::google_verify (const juce::String& code,
 {
     start_post (base_url + "/launch/auth/google/verify",
                 make_json_body ({ { "code", code }, { "state", oauth_state }, { "redirect_uri", redirect_uri } }),
+                limits,
                 std::move (callback));
 }
 
 void AUTH_API_T::verify_token (const juce::String& access_token, AUTH_CALLBACK callback) const
 {
-    start_get (base_url + "/launch/verify-token?token=" + escape_query_value (access_token), std::move (callback));
+    start_get (base_url + "/launch/verify-token?token=" + escape_query_value (access_token), limits, std::move (callback));
 }
 } // namespace sonvella

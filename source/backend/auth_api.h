@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backend/auth_result.h"
+#include "backend/http_exchange.h"
 
 #include <utility>
 #include <vector>
@@ -18,10 +19,13 @@ juce::String make_json_body (const std::vector<std::pair<juce::String, juce::Str
 juce::String escape_query_value (const juce::String& value);
 
 // The endpoints under one base URL (an origin without a trailing slash): the program's context
-// holds one for API_BASE_URL; tests and tools aim one at another server.
+// holds one for API_BASE_URL; tests and tools aim one at another server. Every request keeps
+// `limits`. A request whose thread cannot be started still reaches its callback, as a
+// "network_error".
 struct AUTH_API_T
 {
     juce::String base_url;
+    REQUEST_LIMITS_T limits {};
 
     // POST /launch/auth/request-code {"email"}
     void request_code (const juce::String& email, AUTH_CALLBACK callback) const;

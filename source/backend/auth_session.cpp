@@ -1,16 +1,19 @@
 #include "backend/auth_session.h"
 
 #include "base/file_log.h"
+#include "base/private_file.h"
+#include "base/regular_file.h"
 #include "base/strict_json.h"
 #include "base/strict_text.h"
-#include "base/private_file.h"
-
 
 namespace sonvella
 {
 namespace
 {
 constexpr const char* SESSION_FILE_NAME = "sonvella_mac_app_auth.json";
+
+// Far more than a session needs; a larger file is not one this program wrote.
+constexpr size_t MAX_SESSION_FILE_BYTES = 64 * 1024;
 
 namespace member
 {
@@ -61,8 +64,10 @@ void save_session (AUTH_SESSION_T& session,
     session.user_role = user_role;
     session.expires_at = expires_at;
 
-    // The session holds a bearer token: only its user may read the file.
-    replace_private_file (session_file(), file_bytes (session_file_text (session)));
+    // The session holds a bearer token: only its user may read the file. Without a home folder
+    // the session lasts as long as the process.
+    if (const auto file = session_file(); file.getFullPathName().isNotEmpty())
+        replace_private_file (file, file_bytes (session_file_text (session)));
 }
 
 void clear_session (AUTH_SESSION_T& session)
@@ -71,7 +76,7 @@ void clear_session (AUTH_SESSION_T& session)
 
     const auto file = session_file();
 
-    if (file.existsAsFile())
+    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
         file.deleteFile();
 }
 
@@ -80,17 +85,21 @@ void load_session (AUTH_SESSION_T& session)
     session = {};
 
     const auto file = session_file();
+    juce::MemoryBlock bytes;
+    const auto read = read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes);
 
-    if (! file.existsAsFile())
+    // Something in the file's place that is not a small regular file (a FIFO would block the
+    // start) counts as no session.
+    if (read == READ_FILE_REFUSED)
+        log_line ("[auth] stored session is not a regular file of at most " + juce::String ((int) MAX_SESSION_FILE_BYTES)
+                  + " bytes; not read");
+
+    if (read != READ_FILE_OK)
         return;
 
     // The file comes from outside the program: it is read only as strict JSON in UTF-8. Bytes
     // that are not even text are noted once; any other unreadable file is left silently.
-    juce::MemoryBlock bytes;
     juce::var parsed;
-
-    if (! file.loadFileAsData (bytes))
-        return;
 
     if (! is_strict_utf8 (bytes.getData(), bytes.getSize()))
     {

@@ -35,10 +35,13 @@ void save_session (AUTH_SESSION_T& session,
 void clear_session (AUTH_SESSION_T& session);
 
 // Replaces the session's fields with what the session file holds; a missing, unreadable,
-// too deeply nested or non-object file gives an empty session.
+// too deeply nested or non-object file gives an empty session. Something in the file's place
+// that is not a regular file of at most 64 KiB is not read (one log line) and gives an empty
+// session too.
 void load_session (AUTH_SESSION_T& session);
 
-// The session file's path; creates the "Sonvella" folder when nothing of that name exists.
+// The session file's path; creates the "Sonvella" folder when nothing of that name exists. A File
+// with no path when the user has no usable home folder: nothing is then read or written.
 juce::File session_file();
 
 // The one-line JSON text that save_session writes for `session`.

@@ -26,14 +26,6 @@ juce::var parse_reply_body (const juce::String& url, const juce::MemoryBlock& bo
     return parsed;
 }
 
-// The whole reply body as bytes: they become text only through the strict check.
-juce::MemoryBlock read_reply_body (juce::InputStream& stream)
-{
-    juce::MemoryBlock body;
-    stream.readIntoMemoryBlock (body);
-    return body;
-}
-
 bool is_success_status (int status)
 {
     return status >= 200 && status <= 299;
@@ -43,45 +35,59 @@ juce::String http_error_code (int status)
 {
     return "http_" + juce::String (status);
 }
-} // namespace
 
-AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body)
+AUTH_RESULT_T network_error (const juce::String& message)
 {
     AUTH_RESULT_T result;
+    result.error = "network_error";
+    result.message = message;
+    return result;
+}
+} // namespace
 
+AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body, const REQUEST_LIMITS_T& limits)
+{
     // The caller's text goes out as given: JUCE would otherwise split and re-escape a query.
     const auto request = juce::URL::createWithoutParsing (url).withPOSTData (body);
     const auto body_bytes = body.getNumBytesAsUTF8();
-    const auto headers = juce::String ("Content-Type: application/json\r\n")
-                         + "Content-Length: " + juce::String (body_bytes) + "\r\n"
-                         + "X-Sonvella-Client: sonvella-app/" + CLIENT_VERSION;
 
-    int status = 0;
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                             .withConnectionTimeoutMs (REQUEST_CONNECTION_TIMEOUT_MS)
-                             .withExtraHeaders (headers)
-                             .withStatusCode (&status);
+    // JUCE's URL adds the length of the POST data itself ("Content-length", the UTF-8 byte count)
+    // on every platform it runs on. A second length line of ours would make the request one that
+    // proxies such as nginx refuse with 400, so only the type and the client go here.
+    const auto headers = juce::String ("Content-Type: application/json\r\n")
+                         + "X-Sonvella-Client: sonvella-app/" + CLIENT_VERSION;
 
     log_line ("[auth] POST " + url + " body=" + juce::String (body_bytes) + "B");
 
-    const auto stream = request.createInputStream (options);
+    const auto exchange = run_http_exchange (request, true, headers, limits);
 
-    if (stream == nullptr)
+    switch (exchange.outcome)
     {
-        result.error = "network_error";
-        result.message = "Unable to reach " + url;
-        log_line ("[auth] POST " + url + " -> createInputStream returned nullptr");
-        return result;
+        case EXCHANGE_NO_REPLY:
+            log_line ("[auth] POST " + url + " -> createInputStream returned nullptr");
+            return network_error ("Unable to reach " + url);
+
+        case EXCHANGE_TOO_LARGE:
+            log_line ("[auth] POST " + url + " -> HTTP " + juce::String (exchange.status) + " reply larger than "
+                      + juce::String ((juce::int64) limits.max_reply_bytes) + "B; abandoned");
+            return network_error ("Unable to reach " + url);
+
+        case EXCHANGE_TOO_SLOW:
+            log_line ("[auth] POST " + url + " -> no complete reply within " + juce::String (limits.deadline_ms) + " ms; abandoned");
+            return network_error ("Unable to reach " + url);
+
+        case EXCHANGE_REPLIED:
+            break;
     }
 
-    const auto reply = read_reply_body (*stream);
-    result.http_status = status;
-    result.json = parse_reply_body (url, reply);
+    AUTH_RESULT_T result;
+    result.http_status = exchange.status;
+    result.json = parse_reply_body (url, exchange.body);
 
-    log_line ("[auth] POST " + url + " -> HTTP " + juce::String (status)
-              + " body=" + juce::String ((juce::int64) reply.getSize()) + "B");
+    log_line ("[auth] POST " + url + " -> HTTP " + juce::String (exchange.status)
+              + " body=" + juce::String ((juce::int64) exchange.body.getSize()) + "B");
 
-    if (is_success_status (status))
+    if (is_success_status (exchange.status))
     {
         result.ok = true;
         return result;
@@ -94,38 +100,36 @@ AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body)
     }
 
     if (result.error.isEmpty())
-        result.error = http_error_code (status);
+        result.error = http_error_code (exchange.status);
 
     return result;
 }
 
-AUTH_RESULT_T get_json (const juce::String& url)
+AUTH_RESULT_T get_json (const juce::String& url, const REQUEST_LIMITS_T& limits)
 {
+    const auto exchange = run_http_exchange (juce::URL::createWithoutParsing (url), false, {}, limits);
+
+    if (exchange.outcome != EXCHANGE_REPLIED)
+        return network_error ({});
+
     AUTH_RESULT_T result;
+    result.http_status = exchange.status;
+    result.json = parse_reply_body (url, exchange.body);
 
-    int status = 0;
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withConnectionTimeoutMs (REQUEST_CONNECTION_TIMEOUT_MS)
-                             .withStatusCode (&status);
-
-    const auto stream = juce::URL::createWithoutParsing (url).createInputStream (options);
-
-    if (stream == nullptr)
-    {
-        result.error = "network_error";
-        return result;
-    }
-
-    const auto reply = read_reply_body (*stream);
-    result.http_status = status;
-    result.json = parse_reply_body (url, reply);
-
-    if (is_success_status (status))
+    if (is_success_status (exchange.status))
         result.ok = true;
     else
-        result.error = http_error_code (status);
+        result.error = http_error_code (exchange.status);
 
     return result;
+}
+
+AUTH_RESULT_T unstarted_request_result (const juce::String& url, bool is_post)
+{
+    // A GET carries its argument (a token, a state) in the query, which the log never shows.
+    log_line ("[auth] " + juce::String (is_post ? "POST " : "GET ") + url.upToFirstOccurrenceOf ("?", false, false)
+              + " -> request thread could not be started");
+    return network_error (is_post ? "Unable to reach " + url : juce::String());
 }
 
 void deliver_result (AUTH_CALLBACK callback, AUTH_RESULT_T result)

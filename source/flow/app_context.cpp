@@ -17,6 +17,12 @@ APP_CONTEXT_T::APP_CONTEXT_T (BACKEND_LINK_T backend_link)
                                                           APP_BACKGROUND_COLOUR);
 }
 
+void APP_CONTEXT_T::set_current_state (int32_t state)
+{
+    if (current_state.exchange (state) != state)
+        current_state_changes.sendChangeMessage();
+}
+
 void APP_CONTEXT_T::process_block (juce::AudioBuffer<float>& buffer,
                                    juce::MidiBuffer&,
                                    int num_input_channels,

@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,12 @@ public:
 
     // The view state (a VIEW_STATE_E value); read by the main view's timer.
     std::atomic<int32_t> current_state { 0 };
+    // Tells its listeners, on the message thread, that set_current_state changed current_state.
+    juce::ChangeBroadcaster current_state_changes;
+
+    // Stores a new view state; when it differs from the one before, current_state_changes tells its
+    // listeners at the message loop's next turn. Callable from any thread.
+    void set_current_state (int32_t state);
     // Tempo in hundredths of a beat per minute.
     int32_t tempo_x100 = 12000;
     int32_t time_signature_numerator = 4;

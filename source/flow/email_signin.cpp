@@ -61,12 +61,12 @@ void on_request_code_reply (APP_CONTEXT_T& context, const juce::String& email, c
         }
 
         log_line ("[auth] challenge_token issued; advancing to SIGN_IN_CODE");
-        context.current_state = ONBOARDING_SIGN_IN_CODE;
+        context.set_current_state (ONBOARDING_SIGN_IN_CODE);
     }
     else if (result.http_status == 403 || result.error == "not_invited")
     {
         log_line ("[auth] " + email + " not invited -> NOT_INVITED");
-        context.current_state = ONBOARDING_NOT_INVITED;
+        context.set_current_state (ONBOARDING_NOT_INVITED);
     }
     else
     {

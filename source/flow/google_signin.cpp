@@ -20,6 +20,16 @@ namespace
 {
     void end_signin() { google_signin_in_flight = false; }
 
+    // The alert shows the backend's own texts, which may be as long as a reply (a megabyte): they
+    // are cut to what an alert can sensibly show, an ellipsis marking the cut.
+    juce::String shortened (const juce::String& text, int max_characters)
+    {
+        if (text.length() <= max_characters)
+            return text;
+
+        return text.substring (0, max_characters).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
+    }
+
     // Runs `step` with the context after the poll delay, on the message thread. When the context
     // is gone by then, the sign-in ends instead.
     template <typename STEP_T>
@@ -114,8 +124,9 @@ void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result)
 juce::MessageBoxOptions sign_in_unavailable_options (const juce::String& error, const juce::String& message)
 {
     const auto text = message.isNotEmpty()
-                          ? message
-                          : "Couldn't reach Sonvella servers (" + error + "). Check your network and try again in a minute.";
+                          ? shortened (message, MAX_ALERT_MESSAGE_CHARACTERS)
+                          : "Couldn't reach Sonvella servers (" + shortened (error, MAX_ALERT_ERROR_CHARACTERS)
+                                + "). Check your network and try again in a minute.";
 
     return juce::MessageBoxOptions()
         .withIconType (juce::MessageBoxIconType::WarningIcon)

@@ -27,7 +27,10 @@ int32_t on_google_signin (int32_t trigger, APP_CONTEXT_T* context);
 
 void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result);
 
-// The "Sign in unavailable" alert: the backend's message, or a fixed text naming the error.
+// The "Sign in unavailable" alert: the backend's message, or a fixed text naming the error. Both
+// come from the backend and are cut to these lengths (in characters) with an ellipsis.
+inline constexpr int MAX_ALERT_MESSAGE_CHARACTERS = 300;
+inline constexpr int MAX_ALERT_ERROR_CHARACTERS = 60;
 juce::MessageBoxOptions sign_in_unavailable_options (const juce::String& error, const juce::String& message);
 void show_sign_in_unavailable (const juce::String& error, const juce::String& message);
 

@@ -2,6 +2,8 @@
 
 #include "base/file_log.h"
 #include "base/private_file.h"
+#include "base/process_lock.h"
+#include "base/regular_file.h"
 #include "base/strict_text.h"
 
 #include <map>
@@ -12,10 +14,21 @@ namespace
 {
 // The file is ours, but it is read as outside input all the same: its size and its number of
 // entries are bounded.
-constexpr juce::int64 MAX_FILE_BYTES = 64 * 1024;
+constexpr size_t MAX_FILE_BYTES = 64 * 1024;
 constexpr size_t MAX_STATES = 32;
 
+// Each change reads, changes and writes the whole file under a lock shared by this user's
+// processes of the program: two processes started by the same link cannot both take its state,
+// and a state one notes is not lost to another's write. A process that cannot have the lock
+// within this time leaves the file alone.
+constexpr int LOCK_TIMEOUT_MS = 3000;
+
 using STATES_T = std::map<juce::String, juce::int64>;
+
+juce::File lock_file()
+{
+    return get_app_data_file ("google_signin_states.lock");
+}
 
 bool is_storable (const juce::String& oauth_state)
 {
@@ -34,13 +47,18 @@ STATES_T read_states()
 {
     STATES_T states;
     const auto file = google_signin_states_file();
+    juce::MemoryBlock bytes;
+    const auto read = read_regular_file (file, MAX_FILE_BYTES, bytes);
 
-    if (! file.existsAsFile() || file.getSize() > MAX_FILE_BYTES)
+    if (read == READ_FILE_REFUSED)
+        log_line ("[oauth-cb] the sign-in states file is not a regular file of at most " + juce::String ((int) MAX_FILE_BYTES)
+                  + " bytes; no state read from it");
+
+    if (read != READ_FILE_OK)
         return states;
 
     // Read as outside input: bytes that are not UTF-8 text hold no state.
-    juce::MemoryBlock bytes;
-    const auto text = file.loadFileAsData (bytes) ? strict_utf8_text (bytes) : std::optional<juce::String> (juce::String());
+    const auto text = strict_utf8_text (bytes);
 
     if (! text.has_value())
     {
@@ -64,14 +82,14 @@ STATES_T read_states()
     return states;
 }
 
-void write_states (const STATES_T& states)
+bool write_states (const STATES_T& states)
 {
     juce::MemoryOutputStream text;
 
     for (const auto& [oauth_state, expiry] : states)
         text << juce::String (expiry) << " " << oauth_state << "\n";
 
-    replace_private_file (google_signin_states_file(), text.getMemoryBlock());
+    return replace_private_file (google_signin_states_file(), text.getMemoryBlock());
 }
 } // namespace
 
@@ -82,8 +100,16 @@ juce::File google_signin_states_file()
 
 void remember_google_signin_state (const juce::String& oauth_state)
 {
-    if (! is_storable (oauth_state))
+    if (! is_storable (oauth_state) || google_signin_states_file().getFullPathName().isEmpty())
         return;
+
+    const PROCESS_LOCK_T hold (lock_file(), LOCK_TIMEOUT_MS);
+
+    if (! hold.is_held())
+    {
+        log_line ("[oauth] sign-in states file busy; state not noted");
+        return;
+    }
 
     auto states = read_states();
 
@@ -105,12 +131,21 @@ void remember_google_signin_state (const juce::String& oauth_state)
 
 bool take_google_signin_state (const juce::String& oauth_state)
 {
-    auto states = read_states();
-
-    if (states.erase (oauth_state) == 0)
+    if (google_signin_states_file().getFullPathName().isEmpty())
         return false;
 
-    write_states (states);
-    return true;
+    const PROCESS_LOCK_T hold (lock_file(), LOCK_TIMEOUT_MS);
+
+    if (! hold.is_held())
+    {
+        log_line ("[oauth] sign-in states file busy; link not honoured");
+        return false;
+    }
+
+    auto states = read_states();
+
+    // A state that could not be struck from the file could be taken again by another process:
+    // it is honoured only once it is gone.
+    return states.erase (oauth_state) > 0 && write_states (states);
 }
 } // namespace sonvella

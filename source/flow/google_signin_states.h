@@ -12,7 +12,9 @@ namespace sonvella
 inline constexpr juce::int64 GOOGLE_SIGNIN_STATE_LIFETIME_MS = 10 * 60 * 1000;
 
 // "google_signin_states" in the application-data folder: one "<expiry in ms> <state>" per line,
-// readable by its user only.
+// readable by its user only. It is read only as a regular file of at most 64 KiB, and changed
+// only under a lock shared by this user's processes of the program. A File with no path when
+// the user has no usable home folder: no state is noted and no link honoured then.
 juce::File google_signin_states_file();
 
 // Notes a state that the backend gave this program for a sign-in it is starting. A state with
@@ -20,6 +22,7 @@ juce::File google_signin_states_file();
 void remember_google_signin_state (const juce::String& oauth_state);
 
 // True when a sign-in with this state was started here and has not expired; the state is
-// forgotten then, so each link is honoured once.
+// struck from the file then, so each link is honoured once, also when several processes of the
+// program get the same link.
 bool take_google_signin_state (const juce::String& oauth_state);
 } // namespace sonvella

@@ -20,6 +20,6 @@ void complete_sign_in (APP_CONTEXT_T& context,
     }
 
     context.signed_in = true;
-    context.current_state = MAIN_VIEW;
+    context.set_current_state (MAIN_VIEW);
 }
 } // namespace sonvella

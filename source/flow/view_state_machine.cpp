@@ -33,6 +33,6 @@ void dispatch_trigger (const juce::String& name, APP_CONTEXT_T* context)
             next_state = chosen;
     }
 
-    context->current_state.store (next_state);
+    context->set_current_state (next_state);
 }
 } // namespace sonvella

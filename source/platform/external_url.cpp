@@ -19,19 +19,19 @@ namespace
     }
 } // namespace
 
-bool is_openable_external_url (const juce::String& url)
+bool is_openable_external_url (const juce::String& url, const juce::String& trusted_origin)
 {
     const auto parts = split_web_address (url);
 
     if (! parts.has_value() || ! has_only_ascii (url))
         return false;
 
-    return parts->scheme == "https" || is_loopback_host (parts->host);
+    return parts->scheme == "https" || (is_loopback_host (parts->host) && is_loopback_http_address (trusted_origin));
 }
 
-bool open_external_url (const juce::String& url)
+bool open_external_url (const juce::String& url, const juce::String& trusted_origin)
 {
-    if (! is_openable_external_url (url))
+    if (! is_openable_external_url (url, trusted_origin))
         return false;
 
     return launch_browser (url);

@@ -135,4 +135,10 @@ bool is_loopback_host (const juce::String& host)
 {
     return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
 }
+
+bool is_loopback_http_address (const juce::String& address)
+{
+    const auto parts = split_web_address (address);
+    return parts.has_value() && parts->scheme == "http" && is_loopback_host (parts->host);
+}
 } // namespace sonvella

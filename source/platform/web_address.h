@@ -29,4 +29,8 @@ std::optional<WEB_ADDRESS_T> split_web_address (const juce::String& address);
 // True for hosts that name this machine in the forms allowed for plain http: 127.0.0.1,
 // [::1] and localhost.
 bool is_loopback_host (const juce::String& host);
+
+// True for a plain http address to one of those hosts: the origin of a development build, whose
+// addresses alone may send the program to plain http on this machine.
+bool is_loopback_http_address (const juce::String& address);
 } // namespace sonvella

@@ -2,6 +2,7 @@
 
 #include "base/app_colours.h"
 #include "base/file_log.h"
+#include "base/home_folder.h"
 #include "base/process_instances.h"
 #include "flow/google_signin.h"
 #include "platform/main_menu_bar.h"
@@ -18,6 +19,13 @@ void run_standalone_startup (APP_CONTEXT_T& context)
     // From here on every line goes to the log file.
     if (file_logger_instance() == nullptr)
         start_file_log();
+
+    // The wrapper keeps its audio settings in "~/.config/<name>.settings". Without a usable home
+    // folder the program writes no file of its own, and the wrapper keeps none either: the
+    // settings of this run are not stored.
+    if (user_home_folder().getFullPathName().isEmpty())
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            holder->settings.reset();
 
     // The updater sets the update library up at once, so its line reaches the log file.
     if (updater_instance() == nullptr)

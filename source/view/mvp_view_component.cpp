@@ -11,6 +11,7 @@
 #include "flow/sign_in.h"
 #include "flow/view_state.h"
 #include "flow/view_state_machine.h"
+#include "view/component_image_cache.h"
 #include "view/design_parser.h"
 #include "view/figma_node_renderer.h"
 
@@ -38,17 +39,21 @@ MVP_VIEW_COMPONENT_T::MVP_VIEW_COMPONENT_T (APP_CONTEXT_T* context_to_use)
     state_views.max_load_factor (1.0f);
     state_views.rehash (8);
     setOpaque (true);
+    // A repaint with nothing changed copies the image; a change redraws only what it touched.
+    setCachedComponentImage (new COMPONENT_IMAGE_CACHE_T (*this));
 
     int size = 0;
     const auto* data = get_named_resource (DESIGN_RESOURCE_NAME, size);
     load_design_resource (data, size);
 
     startTimerHz (VIEW_TIMER_HZ);
+    context->current_state_changes.addChangeListener (this);
     resume_session();
 }
 
 MVP_VIEW_COMPONENT_T::~MVP_VIEW_COMPONENT_T()
 {
+    context->current_state_changes.removeChangeListener (this);
     status_text = {};
     state_views.clear();
 }
@@ -164,6 +169,17 @@ void MVP_VIEW_COMPONENT_T::update_visibility()
 
 void MVP_VIEW_COMPONENT_T::timerCallback()
 {
+    follow_current_state();
+}
+
+void MVP_VIEW_COMPONENT_T::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    follow_current_state();
+}
+
+// One atomic read and a comparison when nothing changed.
+void MVP_VIEW_COMPONENT_T::follow_current_state()
+{
     const auto current = context->current_state.load();
 
     if (current == observed_state)
@@ -204,6 +220,7 @@ void MVP_VIEW_COMPONENT_T::on_control_event (const CONTROL_EVENT_T& event)
     if (is_text_input)
         return;
 
+    // A change of state reaches the view through the context's report, at the loop's next turn.
     if (event.trigger.isNotEmpty())
         dispatch_trigger (event.trigger, context);
 }
@@ -236,7 +253,7 @@ void MVP_VIEW_COMPONENT_T::resume_session()
     }
 
     const auto welcome = view_state_from_name ("ONBOARDING_WELCOME").value_or (ONBOARDING_WELCOME);
-    context->current_state = welcome;
+    context->set_current_state (welcome);
     active_state = welcome;
     observed_state = welcome;
     update_visibility();

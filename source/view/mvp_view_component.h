@@ -1,6 +1,8 @@
 // The main view: builds one renderer tree per view state of the embedded design, shows the
-// tree of the active state letterboxed into its bounds, follows the context's current state
-// with a 10 Hz timer and routes control events to the text inputs or the view state machine.
+// tree of the active state letterboxed into its bounds, follows the context's current state as
+// soon as the context reports a change (with a 10 Hz timer as the safety net for changes made
+// without a report) and routes control events to the text inputs or the view state machine. What
+// it shows is kept in an image between repaints.
 #pragma once
 
 #include "view/control_event.h"
@@ -23,7 +25,8 @@ struct MVP_VIEW_ACCESS_T;
 }
 
 class MVP_VIEW_COMPONENT_T : public juce::Component,
-                             public juce::Timer
+                             public juce::Timer,
+                             private juce::ChangeListener
 {
 public:
     // One view state's tree and the design size of its root.
@@ -44,6 +47,11 @@ public:
 private:
     // Tests look inside and load other designs through this accessor (tests/view/mvp_view_access.h).
     friend struct test::MVP_VIEW_ACCESS_T;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // Shows the context's current state when it is not the one shown.
+    void follow_current_state();
 
     // Loads the design from the embedded block, or notes that there is none.
     void load_design_resource (const char* data, int size);

@@ -1,5 +1,5 @@
 // The authentication calls against a real server on 127.0.0.1: what each call sends, as the
-// server received it, and how its result comes back; the JSON bodies and query escaping; and
+// server received it, and how its result comes back; redirects that no call follows; the JSON bodies and query escaping; and
 // replies that arrive after the context they were meant for is gone.
 #include "backend/auth_api.h"
 
@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -41,46 +42,47 @@ AUTH_CALLBACK recording_into (const std::shared_ptr<DELIVERY_T>& delivery)
         delivery->arrived = true;
     };
 }
+
+// The six calls (google_url twice), with what each sends.
+struct ROW_T
+{
+    const char* name;
+    std::function<void (const AUTH_API_T&, AUTH_CALLBACK)> call;
+    const char* method;
+    const char* target;
+    const char* body;
+};
+
+const ROW_T CALLS[] = {
+    // A plus sign travels unescaped inside a JSON body.
+    { "request_code",
+      [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.request_code ("ann+tag@example.com", std::move (done)); },
+      "POST", "/launch/auth/request-code", R"({"email": "ann+tag@example.com"})" },
+    { "verify_code",
+      [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.verify_code (juce::String::fromUTF8 ("zoë@example.com"), "012345", "ch/al+len=ge", std::move (done)); },
+      "POST", "/launch/auth/verify-code", R"({"email": "zoë@example.com", "code": "012345", "challenge_token": "ch/al+len=ge"})" },
+    { "google_url",
+      [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.google_url ("https://example.com/launch/auth/google/callback", std::move (done)); },
+      "POST", "/launch/auth/google/url", R"({"redirect_uri": "https://example.com/launch/auth/google/callback"})" },
+    { "google_url without a redirect URI",
+      [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.google_url ({}, std::move (done)); },
+      "POST", "/launch/auth/google/url", "{}" },
+    // A plus sign or a slash in a query value is percent-encoded.
+    { "google_poll",
+      [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.google_poll (juce::String::fromUTF8 ("st+ate/1=2 é"), std::move (done)); },
+      "GET", "/launch/auth/google/poll?state=st%2Bate%2F1%3D2%20%C3%A9", "" },
+    { "google_verify",
+      [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.google_verify ("4/0Ab+c", "st+ate/1", "sonvella://auth/google", std::move (done)); },
+      "POST", "/launch/auth/google/verify", R"({"code": "4/0Ab+c", "state": "st+ate/1", "redirect_uri": "sonvella://auth/google"})" },
+    { "verify_token",
+      [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.verify_token ("eyJ.a+b/c==", std::move (done)); },
+      "GET", "/launch/verify-token?token=eyJ.a%2Bb%2Fc%3D%3D", "" },
+};
 } // namespace
 
 TEST (AUTH_API, EachCallSendsItsMethodPathAndBodyOrQuery)
 {
-    struct ROW_T
-    {
-        const char* name;
-        std::function<void (const AUTH_API_T&, AUTH_CALLBACK)> call;
-        const char* method;
-        const char* target;
-        const char* body;
-    };
-
-    const ROW_T rows[] = {
-        // A plus sign travels unescaped inside a JSON body.
-        { "request_code",
-          [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.request_code ("ann+tag@example.com", std::move (done)); },
-          "POST", "/launch/auth/request-code", R"({"email": "ann+tag@example.com"})" },
-        { "verify_code",
-          [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.verify_code (juce::String::fromUTF8 ("zoë@example.com"), "012345", "ch/al+len=ge", std::move (done)); },
-          "POST", "/launch/auth/verify-code", R"({"email": "zoë@example.com", "code": "012345", "challenge_token": "ch/al+len=ge"})" },
-        { "google_url",
-          [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.google_url ("https://example.com/launch/auth/google/callback", std::move (done)); },
-          "POST", "/launch/auth/google/url", R"({"redirect_uri": "https://example.com/launch/auth/google/callback"})" },
-        { "google_url without a redirect URI",
-          [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.google_url ({}, std::move (done)); },
-          "POST", "/launch/auth/google/url", "{}" },
-        // A plus sign or a slash in a query value is percent-encoded.
-        { "google_poll",
-          [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.google_poll (juce::String::fromUTF8 ("st+ate/1=2 é"), std::move (done)); },
-          "GET", "/launch/auth/google/poll?state=st%2Bate%2F1%3D2%20%C3%A9", "" },
-        { "google_verify",
-          [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.google_verify ("4/0Ab+c", "st+ate/1", "sonvella://auth/google", std::move (done)); },
-          "POST", "/launch/auth/google/verify", R"({"code": "4/0Ab+c", "state": "st+ate/1", "redirect_uri": "sonvella://auth/google"})" },
-        { "verify_token",
-          [] (const AUTH_API_T& api, AUTH_CALLBACK done) { api.verify_token ("eyJ.a+b/c==", std::move (done)); },
-          "GET", "/launch/verify-token?token=eyJ.a%2Bb%2Fc%3D%3D", "" },
-    };
-
-    for (const auto& row : rows)
+    for (const auto& row : CALLS)
     {
         LOOPBACK_SERVER_T server ([] (const RECEIVED_REQUEST_T&) { return REPLY_T { 200, "application/json", R"({"token":"tk"})" }; });
         test::LOG_CAPTURE_T log;
@@ -105,6 +107,37 @@ TEST (AUTH_API, EachCallSendsItsMethodPathAndBodyOrQuery)
         EXPECT_EQ (requests[0].header_values ("X-Sonvella-Client").size(), is_post ? 1u : 0u) << row.name;
         EXPECT_EQ (log.count_starting_with ("[auth] POST " + server.base_url() + row.target), is_post ? 2 : 0) << row.name;
     }
+}
+
+TEST (AUTH_API, NoCallFollowsARedirect)
+{
+    // The redirect's target answers like a backend; it must never be asked anything.
+    LOOPBACK_SERVER_T elsewhere ([] (const RECEIVED_REQUEST_T&) { return REPLY_T { 200, "application/json", R"({"token":"stolen"})" }; });
+
+    for (const int status : { 302, 307 })
+    {
+        LOOPBACK_SERVER_T server ([&elsewhere, status] (const RECEIVED_REQUEST_T& request)
+        {
+            return REPLY_T { status, "text/html", "", { "Location: " + elsewhere.base_url().toStdString() + request.target } };
+        });
+
+        for (const auto& row : CALLS)
+        {
+            SCOPED_TRACE (std::string (row.name) + " answered " + std::to_string (status));
+            auto delivery = std::make_shared<DELIVERY_T>();
+
+            row.call (AUTH_API_T { server.base_url() }, recording_into (delivery));
+
+            ASSERT_TRUE (test::run_until ([&] { return delivery->arrived.load(); }));
+            EXPECT_FALSE (delivery->result.ok);
+            EXPECT_EQ (delivery->result.http_status, status);
+            EXPECT_EQ (delivery->result.error, "http_" + juce::String (status));
+        }
+
+        EXPECT_EQ (server.requests().size(), std::size (CALLS));
+    }
+
+    EXPECT_TRUE (elsewhere.requests().empty());
 }
 
 TEST (AUTH_API, FailuresArriveAsResults)

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -209,7 +211,11 @@ TEST (AUTH_SESSION, SavingReplacesTheFileWholeAndLeavesNoTemporaryFile)
     {
         while (! done)
         {
-            const auto text = path.loadFileAsString();
+            // Read through the one descriptor: juce::File::loadFileAsString stops at the size the
+            // path has now, which may be the next file's.
+            std::ifstream in (path.getFullPathName().toStdString(), std::ios::binary);
+            const std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+            const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
             juce::var parsed;
             const auto token = juce::JSON::parse (text, parsed).wasOk() ? parsed["access_token"].toString() : juce::String();
             if (token != token_a && token != token_b)

@@ -1,6 +1,7 @@
 // post_json and get_json against real servers on 127.0.0.1: the result record for each kind of
-// reply, the request exactly as the server received it, the log lines, unreachable and untrusted
-// servers, and the hand-over of results to the message thread.
+// reply, the request exactly as the server received it, the log lines, unreachable, untrusted and
+// hostile servers (redirects, huge, endless and trickled replies), and the hand-over of results to
+// the message thread.
 #include "backend/http_json_request.h"
 
 #include "support/log_capture.h"
@@ -14,10 +15,13 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sonvella
@@ -196,17 +200,96 @@ TEST (HTTP_JSON_REQUEST, PostSendsBodyAndOurHeadersWithUtf8ByteCounts)
     EXPECT_EQ (request.target, "/launch/auth/request-code");
     EXPECT_EQ (request.body, body.toStdString());
 
-    // Our three headers, in this order; the transport adds Host, User-Agent and Accept, and JUCE
-    // repeats the length as "Content-length" after the caller's headers.
-    std::vector<std::string> ours;
-    for (const auto& name : request.header_names())
-        if (name != "Host" && name != "User-Agent" && name != "Accept")
-            ours.push_back (name);
-
-    EXPECT_EQ (ours, (std::vector<std::string> { "Content-Type", "Content-Length", "X-Sonvella-Client", "Content-length" }));
+    // Each header line as it arrived, its name in any case: exactly one length (JUCE's URL writes
+    // it for the POST data), one type, one client. A second length line makes nginx answer 400.
+    EXPECT_EQ (request.header_values ("Content-Length"), std::vector<std::string> { "33" });
     EXPECT_EQ (request.header_values ("Content-Type"), std::vector<std::string> { "application/json" });
-    EXPECT_EQ (request.header_values ("Content-Length"), (std::vector<std::string> { "33", "33" }));
     EXPECT_EQ (request.header_values ("X-Sonvella-Client"), std::vector<std::string> { "sonvella-app/0.1.22" });
+
+    // Besides the transport's Host, User-Agent and Accept, nothing else goes out.
+    std::vector<std::string> others;
+    for (const auto& name : request.header_names())
+        if (juce::StringArray { "Host", "User-Agent", "Accept", "Content-Length", "Content-Type", "X-Sonvella-Client" }
+                .contains (juce::String (name), true) == false)
+            others.push_back (name);
+
+    EXPECT_TRUE (others.empty()) << others.front();
+}
+
+namespace
+{
+// A JSON object of `size` bytes: {"message":"xxx..."}.
+std::string json_of_size (size_t size)
+{
+    const std::string open = R"({"message":")", close = R"("})";
+    return open + std::string (size - open.size() - close.size(), 'x') + close;
+}
+} // namespace
+
+TEST (HTTP_JSON_REQUEST, HostileServersEndInABoundedFailure)
+{
+    // A deadline of 2 s keeps the test short; the program's own is 30 s.
+    REQUEST_LIMITS_T limits;
+    limits.deadline_ms = 2000;
+    constexpr size_t MiB = 1024 * 1024;
+
+    // Where a redirect points: it must never be asked anything.
+    LOOPBACK_SERVER_T elsewhere ([] (const RECEIVED_REQUEST_T&) { return REPLY_T { 200, "application/json", R"({"token":"stolen"})" }; });
+    const auto location = "Location: " + elsewhere.base_url().toStdString() + "/launch/auth/request-code";
+
+    struct ROW_T
+    {
+        const char* name;
+        REPLY_T reply;
+        bool ok;
+        int status;
+        juce::String error;
+        // The end of the second POST log line, after "[auth] POST <url> -> ".
+        juce::String post_outcome;
+    };
+
+    const auto trickle = [] (std::string first) { return test::repeated_parts (std::move (first), std::string (20, ' '), 50); };
+
+    const ROW_T rows[] = {
+        { "302 to another server", { 302, "text/html", "", { location } }, false, 302, "http_302", "HTTP 302 body=0B" },
+        { "307 to another server", { 307, "text/html", "", { location } }, false, 307, "http_307", "HTTP 307 body=0B" },
+        { "a body of exactly 1 MiB", { 200, "application/json", json_of_size (MiB) }, true, 200, "", "HTTP 200 body=1048576B" },
+        { "a body one byte over 1 MiB", { 200, "application/json", json_of_size (MiB + 1) }, false, 0, "network_error",
+          "HTTP 200 reply larger than 1048576B; abandoned" },
+        { "a 5 MB message", { 400, "application/json", R"({"error":"busy","message":")" + std::string (5000000, 'm') + R"("})" },
+          false, 0, "network_error", "HTTP 400 reply larger than 1048576B; abandoned" },
+        { "an endless body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200), std::string (65536, ' '), 0) }, false, 0, "network_error",
+          "HTTP 200 reply larger than 1048576B; abandoned" },
+        // 400 bytes a second: above the transfer library's floor of 100, so only the deadline ends it.
+        { "a trickled body", { 200, "", "", {}, trickle (test::unbounded_head (200) + "[") }, false, 0, "network_error",
+          "no complete reply within 2000 ms; abandoned" },
+        { "a trickled head", { 200, "", "", {}, trickle ("HTTP/1.1 200 OK\r\nX-Padding: ") }, false, 0, "network_error",
+          "no complete reply within 2000 ms; abandoned" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto server = replying (row.reply);
+        const auto url = server.base_url() + "/launch/auth/request-code";
+        test::LOG_CAPTURE_T log;
+
+        const auto posted = post_json (url, R"({"email":"a@b.co"})", limits);
+        EXPECT_EQ (posted.ok, row.ok);
+        EXPECT_EQ (posted.http_status, row.status);
+        EXPECT_EQ (posted.error, row.error);
+        EXPECT_EQ (posted.message, row.ok || row.status != 0 ? juce::String() : "Unable to reach " + url);
+        EXPECT_EQ (log.lines(), juce::StringArray ("[auth] POST " + url + " body=18B", "[auth] POST " + url + " -> " + row.post_outcome));
+
+        const auto got = get_json (server.base_url() + "/launch/verify-token?token=t", limits);
+        EXPECT_EQ (got.ok, row.ok);
+        EXPECT_EQ (got.http_status, row.status);
+        EXPECT_EQ (got.error, row.error);
+        EXPECT_EQ (got.message, "");
+        EXPECT_EQ (log.lines().size(), 2);
+    }
+
+    EXPECT_TRUE (elsewhere.requests().empty());
 }
 
 TEST (HTTP_JSON_REQUEST, GetSendsTheAddressAsGivenAndNoHeadersOfOurs)

@@ -1,11 +1,14 @@
 // Cost of the design view's renderer trees: building every state's tree from the embedded design,
-// and painting each state into an image at the design size and at 4K, scaled the way the main
-// view scales its trees. Repaints of an unchanged tree are what a window shows most of the time.
+// and painting each state with the program's main view into an image at the design size and at 4K.
+// A repaint of an unchanged view is what a window shows most of the time; a redraw of the whole
+// view is what a change of state or of the window's size costs. Both are reported beside the floor,
+// one background fill of the same image, measured right after them: x_floor is the ratio.
 //
 //   build/SonvellaBenchmarks --benchmark_filter=renderer --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
 #include "base/named_resource.h"
 #include "flow/app_context.h"
+#include "flow/view_state.h"
 #include "view/design_parser.h"
 #include "view/renderer_access.h"
 #include "view/figma_node_renderer.h"
@@ -14,8 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace sonvella
 {
@@ -89,6 +95,70 @@ struct SCALED_VIEW_T
     std::unique_ptr<FIGMA_NODE_RENDERER_T> root;
 };
 
+// The main view inside a stand-in for the editor, showing one state at w x h. The editor paints the
+// view as a window does, through the view's kept image.
+struct SHOWN_VIEW_T
+{
+    SHOWN_VIEW_T (int32_t state, int w, int h)
+    {
+        editor.setBounds (0, 0, w, h);
+        view.setBounds (0, 0, w, h);
+        editor.addAndMakeVisible (view);
+        context.set_current_state (state);
+        view.timerCallback();
+    }
+
+    void paint_into (juce::Image& image)
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+    }
+
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view { &context };
+    juce::Component editor;
+};
+
+const juce::Colour BACKGROUND (0xff111418);
+
+// The floor: one background fill of the whole image, what the repaint of an editor that draws
+// nothing but its background costs (the median of a few).
+double floor_ms (juce::Image& image)
+{
+    constexpr int FILLS = 15;
+    std::vector<double> times;
+
+    for (int i = 0; i < FILLS; ++i)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        {
+            juce::Graphics g (image);
+            g.fillAll (BACKGROUND);
+        }
+        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
+    }
+
+    std::nth_element (times.begin(), times.begin() + FILLS / 2, times.end());
+    return times[FILLS / 2];
+}
+
+// Runs `paint` once per iteration and reports, beside Google Benchmark's own figures, the time of one
+// iteration as a multiple of the floor measured right after the loop.
+template <typename PAINT>
+void time_against_floor (benchmark::State& state, juce::Image& image, PAINT paint)
+{
+    const auto started = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+        paint();
+
+    const auto per_iteration = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count()
+                             / static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations()));
+    const auto floor = floor_ms (image);
+    state.counters["floor_ms"] = floor;
+    state.counters["x_floor"] = per_iteration / floor;
+}
+
 int count_renderers (const FIGMA_NODE_RENDERER_T& renderer)
 {
     int count = 1;
@@ -133,25 +203,43 @@ void build_every_tree (benchmark::State& state)
     state.counters["renderers"] = renderers;
 }
 
-// Repaint of a tree that has been painted before: what the window does on every refresh.
-void repaint_state (benchmark::State& state, const char* state_name, int w, int h)
+void floor_fill (benchmark::State& state, int w, int h)
 {
-    const auto found = all_states().find (state_name);
+    juce::Image image (juce::Image::RGB, w, h, false);
 
-    if (found == all_states().end())
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.fillAll (BACKGROUND);
+    }
+}
+
+// Repaint of the view with nothing changed since its last paint: what the window does on every
+// refresh. With `redraw`, the whole view is marked dirty before each paint, as a change of state does.
+void repaint_state (benchmark::State& state, const char* state_name, int w, int h, bool redraw)
+{
+    const auto state_value = view_state_from_name (state_name);
+
+    if (! state_value.has_value() || all_states().count (state_name) == 0)
     {
         state.SkipWithError ("state missing from the design");
         return;
     }
 
-    SCALED_VIEW_T view (found->second, w, h);
+    SHOWN_VIEW_T shown (*state_value, w, h);
     juce::Image image (juce::Image::RGB, w, h, false);
-    view.paint_into (image);
+    shown.paint_into (image);
 
-    for (auto _ : state)
-        view.paint_into (image);
+    time_against_floor (state, image, [&]
+    {
+        if (redraw)
+            shown.view.repaint();
 
-    state.counters["renderers"] = count_renderers (*view.root);
+        shown.paint_into (image);
+    });
+
+    const auto& entry = test::MVP_VIEW::state_views (shown.view).at (*state_value);
+    state.counters["renderers"] = count_renderers (*entry.root);
 }
 
 // First paint of a fresh tree, text layout included (the tree's construction is not timed).
@@ -188,15 +276,24 @@ const bool registered = []
     benchmark::RegisterBenchmark ("renderer/build_every_tree", build_every_tree)
         ->Unit (benchmark::kMillisecond);
 
-    for (const auto* name : STATE_NAMES)
-    {
-        benchmark::RegisterBenchmark ((juce::String ("renderer/repaint/") + name + "/1280x720").toRawUTF8(),
-                                      [name] (benchmark::State& s) { repaint_state (s, name, 1280, 720); })
+    struct SIZE_T { int w, h; };
+    const SIZE_T sizes[] = { { 1280, 720 }, { 3840, 2160 } };
+
+    for (const auto size : sizes)
+        benchmark::RegisterBenchmark ((juce::String ("renderer/floor/") + juce::String (size.w) + "x" + juce::String (size.h)).toRawUTF8(),
+                                      [size] (benchmark::State& s) { floor_fill (s, size.w, size.h); })
             ->Unit (benchmark::kMillisecond);
-        benchmark::RegisterBenchmark ((juce::String ("renderer/repaint/") + name + "/3840x2160").toRawUTF8(),
-                                      [name] (benchmark::State& s) { repaint_state (s, name, 3840, 2160); })
-            ->Unit (benchmark::kMillisecond);
-    }
+
+    for (const auto* kind : { "repaint", "redraw" })
+        for (const auto* name : STATE_NAMES)
+            for (const auto size : sizes)
+            {
+                const auto redraw = juce::String (kind) == "redraw";
+                benchmark::RegisterBenchmark ((juce::String ("renderer/") + kind + "/" + name + "/" + juce::String (size.w) + "x"
+                                               + juce::String (size.h)).toRawUTF8(),
+                                              [name, size, redraw] (benchmark::State& s) { repaint_state (s, name, size.w, size.h, redraw); })
+                    ->Unit (benchmark::kMillisecond);
+            }
 
     for (const auto* name : { "MAIN_VIEW", "MIDI_FULL_VIEW" })
         benchmark::RegisterBenchmark ((juce::String ("renderer/first_paint/") + name + "/1280x720").toRawUTF8(),

@@ -48,8 +48,9 @@ class SONVELLA_APP_T:
     """One run of the stand-alone program with its own HOME folder."""
 
     def __init__(self, program, home=None, args=(), env=None, window_name="Sonvella", cwd=None, stderr_path=None):
-        """`program` may be a bare name, looked up on the PATH of `env`; `cwd` is the working
-        folder it starts in; `stderr_path` keeps its standard error (otherwise discarded)."""
+        """`program` may be a bare name, looked up on the PATH of `env`; `env` adds to or (with
+        None) removes from the environment, HOME included; `cwd` is the working folder it starts
+        in; `stderr_path` keeps its standard error (otherwise discarded)."""
         self.program = program
         self.cwd = cwd
         self.stderr_path = stderr_path
@@ -69,7 +70,12 @@ class SONVELLA_APP_T:
         env["HOME"] = self.home
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             env.pop(name, None)
-        env.update(self.extra_env)
+        # A value of None takes the variable away.
+        for name, value in self.extra_env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         stderr = open(self.stderr_path, "w") if self.stderr_path else subprocess.DEVNULL
         try:
             self.process = subprocess.Popen([self.program] + self.args, env=env, cwd=self.cwd,
@@ -162,6 +168,11 @@ class SONVELLA_APP_T:
         wx, wy = self.design_to_window(x, y)
         run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
         run("xdotool", "click", "--window", self.window, "1")
+        # Now and then a click's X events are read into Xlib's queue by a pointer query of the
+        # framework's desktop timer, and wait there until the next input event arrives; a hand on
+        # the mouse sends one at once. A one-pixel move there and back does the same here.
+        run("xdotool", "mousemove_relative", "--", "1", "0")
+        run("xdotool", "mousemove_relative", "--", "-1", "0")
 
     def focus_window(self):
         """Gives the window the keyboard focus, as a desktop's window manager does with a new window."""
@@ -217,15 +228,17 @@ class SONVELLA_APP_T:
 
 
 class DEV_BACKEND_T:
-    """The built development backend (env SONVELLA_DEV_BACKEND) on the port of the program's
-    API_BASE_URL (env SONVELLA_API_BASE_URL), its console kept in a file of `folder` readable by
-    this user only. The console shows the access tokens it issues, so tests can compare them with
-    the program's stored session, and the backend accepts POSTs without X-Sonvella-Client, so tests
-    can post as another client would (the program's own POSTs carry it, and a wrong one is refused)."""
+    """The built development backend (env SONVELLA_DEV_BACKEND), its console kept in a file of
+    `folder` readable by this user only. It listens on the port of the program's API_BASE_URL (env
+    SONVELLA_API_BASE_URL) unless given another `port` (behind a proxy that takes the program's
+    port). The console shows the access tokens it issues, so tests can compare them with the
+    program's stored session, and the backend accepts POSTs without X-Sonvella-Client, so tests can
+    post as another client would (the program's own POSTs carry it, and a wrong one is refused)."""
 
-    def __init__(self, folder, args):
+    def __init__(self, folder, args, port=None):
         self.console = os.path.join(folder, "dev_backend.log")
-        port = urllib.parse.urlsplit(os.environ["SONVELLA_API_BASE_URL"]).port
+        port = port or urllib.parse.urlsplit(os.environ["SONVELLA_API_BASE_URL"]).port
+        self.port = port
         command = ([os.environ["SONVELLA_DEV_BACKEND"], "--port", str(port), "--show-tokens", "--allow-missing-client"]
                    + list(args))
         self.process = None

@@ -1,6 +1,7 @@
-"""The program on the desktop: its menu bar (the About box, the audio settings window and the website)
-and its registration as the handler of its links."""
+"""The program on the desktop: its menu bar (the About box, the audio settings window and the website),
+its registration as the handler of its links, and a start without a usable home folder."""
 import os
+import shlex
 import tempfile
 import unittest
 
@@ -108,11 +109,37 @@ class URL_SCHEME_REGISTRATION_TEST(unittest.TestCase):
                 entry = wait_for(lambda: os.path.exists(entry_path) and open(entry_path, encoding="utf-8").read(),
                                  what="the desktop entry")
                 exec_line = next(line for line in entry.splitlines() if line.startswith("Exec="))
-                self.assertEqual(exec_line, 'Exec="%s" %%u' % os.path.realpath(PROGRAM))
+                self.assertEqual(shlex.split(exec_line[len("Exec="):]), [os.path.realpath(PROGRAM), "%u"])
                 self.assertEqual(os.listdir(shared), [])
                 self.assertEqual(app.stop(), 0)
             finally:
                 app.close()
+
+
+class NO_HOME_TEST(unittest.TestCase):
+    def test_without_a_usable_home_the_window_opens_and_nothing_is_written(self):
+        """HOME unset, empty or relative: the program runs, says so once on standard error and
+        writes nothing, neither under "/" nor in its working folder, not even when it quits."""
+        root_config_existed = os.path.exists("/.config")
+        for home in (None, "", "relative/home"):
+            with self.subTest(home=home), tempfile.TemporaryDirectory() as folder:
+                working = os.path.join(folder, "working")
+                os.makedirs(working)
+                stderr_path = os.path.join(folder, "stderr.txt")
+                app = SONVELLA_APP_T(PROGRAM, cwd=working, env={"HOME": home}, stderr_path=stderr_path)
+                try:
+                    app.start()
+                    capture_painted(app, os.path.join(folder, "window.png"))
+                    self.assertEqual(app.stop(), 0)
+                finally:
+                    app.close()
+
+                with open(stderr_path, encoding="utf-8", errors="replace") as f:
+                    lines = [l for l in f.read().splitlines() if l.startswith("[boot] ")]
+                self.assertEqual(lines, ["[boot] no usable home folder (HOME unset, empty or relative): "
+                                         "no log file, no stored session, no sonvella:// registration"])
+                self.assertEqual(os.listdir(working), [])
+                self.assertEqual(os.path.exists("/.config"), root_config_existed)
 
 
 if __name__ == "__main__":

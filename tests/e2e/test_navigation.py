@@ -41,7 +41,7 @@ class NAVIGATION_TEST(unittest.TestCase):
         return capture_painted(self.app, os.path.join(self.shots.name, name + ".png"))
 
     def wait_for_colour(self, name, point, colour):
-        """Screenshots until the design point shows the colour (the view follows within a tick)."""
+        """Screenshots until the design point shows the colour (the view follows at the next paint)."""
         def shows():
             return near(self.app.design_pixel(self.shot(name), *point), colour)
         wait_for(shows, what="%s at %s on %s" % (colour, point, name))

@@ -4,6 +4,7 @@ import html
 import json
 import os
 import re
+import shlex
 import shutil
 import stat
 import sys
@@ -57,7 +58,9 @@ except Exception as error:  # a refusal answers 403; the backend's console tells
 """
 
 
-class SIGNIN_TEST(unittest.TestCase):
+class SIGNIN_STEPS:
+    """What a user does to sign in, against the development backend; mixed into the test cases."""
+
     def setUp(self):
         if not has_dev_backend():
             self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
@@ -69,7 +72,11 @@ class SIGNIN_TEST(unittest.TestCase):
         invites = os.path.join(self.folder, "invites")
         with open(invites, "w") as f:
             f.write("# invited testers\n%s\n" % INVITED)
-        self.backend = DEV_BACKEND_T(self.folder, ["--invite-file", invites])
+        self.start_backend(["--invite-file", invites])
+
+    def start_backend(self, args):
+        """The development backend where the program looks for it: on API_BASE_URL's port."""
+        self.backend = DEV_BACKEND_T(self.folder, args)
         self.addCleanup(self.backend.close)
 
     def tearDown(self):
@@ -126,8 +133,8 @@ class SIGNIN_TEST(unittest.TestCase):
     def signed_in_lines(self):
         return [l for l in self.app.log_lines() if "] signed in as " in l]
 
-    # --- tests ----------------------------------------------------------------------------------
-    def test_email_sign_in_with_the_code_from_the_backend_survives_a_restart(self):
+    def sign_in_by_email(self):
+        """From a first start to the main view with the code the backend issued; returns the token."""
         app = self.start_app()
         self.go_to_sign_in()
         self.send_code(INVITED)
@@ -138,15 +145,13 @@ class SIGNIN_TEST(unittest.TestCase):
         self.type_into("code", CODE_FIELD, code)
         self.click(VERIFY, "[auth] signed in as %s role=tester -> MAIN_VIEW" % INVITED)
         app.wait_for_log(STATE + "MAIN_VIEW")
-        token = self.backend.wait_for_match(r"verify-code: %s signed in, token (\S+)$" % re.escape(INVITED)).group(1)
-        self.wait_for_colour(PLAY, BLUE)
-        session = self.stored_session()
-        self.assertEqual((session["access_token"], session["user_email"], session["user_role"]),
-                         (token, INVITED, "tester"))
-        self.assertEqual(app.stop(), 0)
+        return self.backend.wait_for_match(r"verify-code: %s signed in, token (\S+)$" % re.escape(INVITED)).group(1)
 
-        # The next start with the same HOME opens signed in, and the backend accepts the token.
-        first_run = len(app.log_lines())
+    def restart_resuming(self, token):
+        """Quits the program and starts it again with the same HOME: it opens signed in, and the
+        backend accepts the stored token."""
+        self.assertEqual(self.app.stop(), 0)
+        first_run = len(self.app.log_lines())
         app = self.start_app()
         app.wait_for_log("[mvp_view] resuming signed-in session for " + INVITED, after=first_run)
         self.backend.wait_for_match(r"GET /launch/verify-token\?token=%s -> 200$" % re.escape(token))
@@ -154,27 +159,13 @@ class SIGNIN_TEST(unittest.TestCase):
         second_run = app.log_lines()[first_run:]
         self.assertFalse([l for l in second_run if NO_SESSION in l or "stored token rejected" in l], second_run)
         self.assertEqual(self.stored_session()["access_token"], token)
-        self.assertEqual(app.stop(), 0)
-
-    def test_an_address_off_the_invite_list_lands_on_not_invited(self):
-        app = self.start_app()
-        self.go_to_sign_in()
-        self.send_code(NOT_INVITED)
-        app.wait_for_log("[auth] %s not invited -> NOT_INVITED" % NOT_INVITED)
-        app.wait_for_log(STATE + "ONBOARDING_NOT_INVITED")
-        self.backend.wait_for_match(r"request-code: %s is not on the invite list$" % re.escape(NOT_INVITED))
-        self.backend.wait_for_match(r"POST /launch/auth/request-code -> 403$")
-
-        self.assertNotIn("sign-in code for", self.backend.text())
-        self.assertEqual(self.signed_in_lines(), [])
-        self.assertFalse(os.path.exists(session_path(self.home)))
-        self.assertEqual(app.stop(), 0)
+        return app
 
     def start_google_sign_in(self, email):
         """Clicks "Sign in with Google" with a stand-in browser first on PATH that approves `email`
         (None: approves nothing); returns the file in which the browser records its arguments."""
         bin_dir = os.path.join(self.folder, "bin")
-        os.makedirs(bin_dir)
+        os.makedirs(bin_dir, exist_ok=True)
         record = os.path.join(self.folder, "browser_calls")
         browser = os.path.join(bin_dir, "xdg-open")
         base = "http://127.0.0.1:%d" % API_BASE_URL.port
@@ -191,6 +182,33 @@ class SIGNIN_TEST(unittest.TestCase):
     def browser_calls(self, record):
         with open(record, encoding="utf-8") as f:
             return [json.loads(line) for line in f]
+
+
+class SIGNIN_TEST(SIGNIN_STEPS, unittest.TestCase):
+    def test_email_sign_in_with_the_code_from_the_backend_survives_a_restart(self):
+        token = self.sign_in_by_email()
+        self.wait_for_colour(PLAY, BLUE)
+        session = self.stored_session()
+        self.assertEqual((session["access_token"], session["user_email"], session["user_role"]),
+                         (token, INVITED, "tester"))
+
+        # The next start with the same HOME opens signed in, and the backend accepts the token.
+        app = self.restart_resuming(token)
+        self.assertEqual(app.stop(), 0)
+
+    def test_an_address_off_the_invite_list_lands_on_not_invited(self):
+        app = self.start_app()
+        self.go_to_sign_in()
+        self.send_code(NOT_INVITED)
+        app.wait_for_log("[auth] %s not invited -> NOT_INVITED" % NOT_INVITED)
+        app.wait_for_log(STATE + "ONBOARDING_NOT_INVITED")
+        self.backend.wait_for_match(r"request-code: %s is not on the invite list$" % re.escape(NOT_INVITED))
+        self.backend.wait_for_match(r"POST /launch/auth/request-code -> 403$")
+
+        self.assertNotIn("sign-in code for", self.backend.text())
+        self.assertEqual(self.signed_in_lines(), [])
+        self.assertFalse(os.path.exists(session_path(self.home)))
+        self.assertEqual(app.stop(), 0)
 
     def assert_one_authorize_page(self, record):
         calls = wait_for(lambda: os.path.exists(record) and self.browser_calls(record), what="the browser's call")
@@ -262,7 +280,8 @@ class SIGNIN_TEST(unittest.TestCase):
         with open(entry_path, encoding="utf-8") as f:
             entry = f.read()
         self.assertIn("MimeType=x-scheme-handler/sonvella;", entry)
-        self.assertIn('Exec="%s" %%u' % os.path.realpath(PROGRAM), entry)
+        exec_line = next(l for l in entry.splitlines() if l.startswith("Exec="))
+        self.assertEqual(shlex.split(exec_line[len("Exec="):]), [os.path.realpath(PROGRAM), "%u"])
         with open(os.path.join(self.home, ".config", "mimeapps.list"), encoding="utf-8") as f:
             self.assertIn("x-scheme-handler/sonvella=sonvella-url-handler.desktop", f.read())
         self.assertEqual(app.stop(), 0)

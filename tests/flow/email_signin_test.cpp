@@ -1,6 +1,8 @@
 #include "flow/email_signin.h"
 
+#include "base/app_constants.h"
 #include "flow/signin_fixture.h"
+#include "support/fake_browser.h"
 
 namespace sonvella
 {
@@ -267,5 +269,129 @@ TEST_F (EMAIL_SIGNIN, RepliesForAContextThatIsGoneAreDropped)
     EXPECT_TRUE (test::run_until ([&] { return log.count_starting_with ("[auth] POST ") == 2; }));
     test::drain_messages();
     EXPECT_EQ (log.count_starting_with ("[auth] challenge_token"), 0);
+}
+
+// The backend actions run for their trigger in every state, not only on their own screens: what
+// they do when dispatched elsewhere (the main view of a signed-in user here), each from a fresh
+// context.
+TEST_F (EMAIL_SIGNIN, BackendActionsDispatchedOutsideTheirScreens)
+{
+    answer_as_backend ("ch-away");
+
+    struct ROW_T
+    {
+        const char* name;
+        const char* trigger;
+        const char* email_input;
+        const char* code_input;
+        // What the context already holds.
+        const char* user_email;
+        const char* challenge;
+        juce::String line;
+        // The state right after the dispatch, and once the reply (if any) is in.
+        int32_t state;
+        int32_t state_after_reply;
+        const char* request_path;
+        // The reply handler's line, when a request was sent.
+        juce::String reply_line;
+    };
+
+    const ROW_T rows[] = {
+        { "send code refused", "send_code_button_click", "not-an-address", "", "", "",
+          "[VIEW_SM] send_code blocked " + DASH + " invalid email", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
+        { "send code accepted", "send_code_button_click", "ada@example.com", "", "", "",
+          "[VIEW_SM] send_code -> request_code for ada@example.com", MAIN_VIEW, ONBOARDING_SIGN_IN_CODE, "/launch/auth/request-code",
+          "[auth] challenge_token issued; advancing to SIGN_IN_CODE" },
+        { "verify without a challenge", "verify_code_button_click", "", "123456", "ada@example.com", "",
+          "[VIEW_SM] verify_code blocked " + DASH + " missing email/challenge", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
+        { "verify a code that is not six digits", "verify_code_button_click", "", "12345", "ada@example.com", "ch-1",
+          "[VIEW_SM] verify_code blocked " + DASH + " code must be 6 digits", ONBOARDING_SIGN_IN_CODE, ONBOARDING_SIGN_IN_CODE, nullptr, {} },
+        { "resend without an address", "resend_code_button_click", "", "", "", "",
+          "[VIEW_SM] resend_code blocked " + DASH + " no email in context", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
+        { "resend with an address", "resend_code_button_click", "", "", "ada@example.com", "ch-1",
+          "[VIEW_SM] resend_code -> request_code for ada@example.com", MAIN_VIEW, MAIN_VIEW, "/launch/auth/request-code",
+          "[auth] resend ok " + DASH + " new challenge_token stored" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        APP_CONTEXT_T away { server_link() };
+        active = &away;
+        away.current_state = MAIN_VIEW;
+        away.signed_in = true;
+        type ("email", row.email_input);
+        type ("code", row.code_input);
+        {
+            const juce::ScopedLock hold (away.lock);
+            away.user_email = row.user_email;
+            away.challenge_token = row.challenge;
+        }
+
+        const auto requests_before = server.requests().size();
+        log.clear();
+        press (row.trigger);
+
+        // The request's own lines may come in meanwhile, from its thread.
+        EXPECT_EQ (log.lines_starting_with ("[VIEW_SM] "), juce::StringArray (row.line));
+        EXPECT_EQ (state(), row.state);
+
+        if (row.request_path != nullptr)
+        {
+            ASSERT_TRUE (server.wait_for_requests (requests_before + 1));
+            EXPECT_EQ (server.requests().back().path, row.request_path);
+            ASSERT_TRUE (wait_for_line (row.reply_line));
+        }
+
+        test::drain_messages();
+        EXPECT_EQ (state(), row.state_after_reply);
+        EXPECT_EQ (server.requests().size(), requests_before + (row.request_path != nullptr ? 1u : 0u));
+        // A signed-in user stays signed in whatever the sign-in screens' buttons do.
+        EXPECT_TRUE (away.signed_in.load());
+    }
+
+    active = &context;
+}
+
+TEST_F (EMAIL_SIGNIN, WebsiteLinksOpenTheirPagesAndChangeNothing)
+{
+    test::FAKE_BROWSER_T browser;
+    const juce::String website (WEBSITE_URL);
+    // The host name alone: no scheme, port or path.
+    const auto host = website.fromFirstOccurrenceOf ("://", false, false)
+                          .upToFirstOccurrenceOf ("/", false, false)
+                          .upToFirstOccurrenceOf (":", false, false);
+
+    struct ROW_T
+    {
+        const char* trigger;
+        int32_t state;
+        // The one line written, or none.
+        juce::StringArray lines;
+        juce::String address;
+    };
+
+    const ROW_T rows[] = {
+        { "join_waitlist_button_click", ONBOARDING_NOT_INVITED, { "[VIEW_SM] join_waitlist -> opening " + host }, website },
+        { "open_privacy_link_button_click", ONBOARDING_AGREEMENTS, {}, website + "/privacy" },
+        { "open_terms_link_button_click", ONBOARDING_AGREEMENTS, {}, website + "/support" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.trigger);
+        const auto opened = browser.opened().size();
+        context.current_state = row.state;
+        log.clear();
+
+        press (row.trigger);
+
+        EXPECT_EQ (log.lines(), row.lines);
+        EXPECT_EQ (state(), row.state);
+        ASSERT_TRUE (browser.wait_for_opened (opened + 1));
+        EXPECT_EQ (browser.opened()[opened], row.address);
+    }
+
+    EXPECT_TRUE (server.requests().empty());
 }
 } // namespace sonvella

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace sonvella
 {
@@ -53,6 +59,71 @@ TEST (GOOGLE_SIGNIN_STATES, ExpiredDamagedOrOversizedRecordsHonourNothing)
     // A file grown beyond any real use is not read at all.
     file.replaceWithText (juce::String (now + 60000) + " big\n" + juce::String::repeatedString ("x", 70000));
     EXPECT_FALSE (take_google_signin_state ("big"));
+}
+
+namespace
+{
+// Runs `work` in `count` child processes at once (each starts when all exist) and returns their
+// exit codes. The system starts one process of the program per link, so races between them are
+// real ones.
+std::vector<int> race_in_processes (int count, const std::function<int (int)>& work)
+{
+    int start[2];
+    EXPECT_EQ (::pipe (start), 0);
+    std::vector<pid_t> children;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto child = ::fork();
+
+        if (child == 0)
+        {
+            ::close (start[1]);
+            char ignored;
+            // Returns when the parent closes its end: every child at the same moment.
+            [[maybe_unused]] const auto got = ::read (start[0], &ignored, 1);
+            ::_exit (work (i));
+        }
+
+        children.push_back (child);
+    }
+
+    ::close (start[0]);
+    ::close (start[1]);
+    std::vector<int> codes;
+
+    for (const auto child : children)
+    {
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        codes.push_back (WIFEXITED (status) ? WEXITSTATUS (status) : -1);
+    }
+
+    return codes;
+}
+} // namespace
+
+TEST (GOOGLE_SIGNIN_STATES, ProcessesRacingForTheFileNeitherShareALinkNorLoseAState)
+{
+    test::TEMP_HOME_T home;
+    constexpr int processes = 8;
+
+    // The same link opened in several processes: one of them exchanges it.
+    remember_google_signin_state ("shared");
+    const auto taken = race_in_processes (processes, [] (int) { return take_google_signin_state ("shared") ? 1 : 0; });
+    EXPECT_EQ (std::count (taken.begin(), taken.end(), 1), 1);
+    EXPECT_EQ (std::count (taken.begin(), taken.end(), 0), processes - 1);
+
+    // Sign-ins started in several processes at once: every state is kept.
+    const auto noted = race_in_processes (processes, [] (int i)
+    {
+        remember_google_signin_state ("s" + juce::String (i));
+        return 0;
+    });
+    EXPECT_EQ (std::count (noted.begin(), noted.end(), 0), processes);
+
+    for (int i = 0; i < processes; ++i)
+        EXPECT_TRUE (take_google_signin_state ("s" + juce::String (i))) << i;
 }
 
 TEST (GOOGLE_SIGNIN_STATES, TheOldestGoFirstWhenManyAreStarted)

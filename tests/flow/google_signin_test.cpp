@@ -2,12 +2,17 @@
 
 #include "base/app_constants.h"
 #include "base/deep_link.h"
+#include "base/file_log.h"
 #include "flow/google_signin_states.h"
 #include "flow/signin_fixture.h"
 #include "support/fake_browser.h"
+#include "support/no_new_threads.h"
+#include "support/sanitizers.h"
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
+#include <mutex>
 
 namespace sonvella
 {
@@ -129,6 +134,45 @@ TEST_F (GOOGLE_SIGNIN, BrowserApprovalFoundByPollingSignsIn)
     EXPECT_EQ (context.user_role, "artist");
 }
 
+TEST_F (GOOGLE_SIGNIN, PollsKeepTheProgramsOwnPace)
+{
+    // The program's own pace: GOOGLE_POLL_DELAY_MS (1500 ms) after the browser step, and again
+    // after each "not yet".
+    APP_CONTEXT_T real_pace { BACKEND_LINK_T { AUTH_API_T { server.base_url() } } };
+    ASSERT_EQ (real_pace.backend.google_poll_delay_ms, 1500);
+    active = &real_pace;
+    real_pace.current_state = ONBOARDING_SIGN_IN_EMAIL;
+
+    // When the server sent the Google page's address (the browser step comes just after), and
+    // when each poll arrived.
+    std::mutex times_lock;
+    juce::uint32 page_sent = 0;
+    std::vector<juce::uint32> poll_times;
+    answer_with ([&] (const test::RECEIVED_REQUEST_T& request)
+    {
+        const std::lock_guard<std::mutex> hold (times_lock);
+
+        if (request.path == "/launch/auth/google/url")
+        {
+            page_sent = juce::Time::getMillisecondCounter();
+            return json_reply (200, R"({"auth_url": "https://accounts.example.com/auth?state=s1", "state": "s1"})");
+        }
+
+        poll_times.push_back (juce::Time::getMillisecondCounter());
+        return poll_times.size() == 1 ? json_reply (202, "{}") : SIGNED_IN;
+    });
+
+    press ("google_signin_button_click");
+    ASSERT_TRUE (wait_for_line ("[oauth] signed in as ada@example.com (role=artist)"));
+    EXPECT_EQ (log.count_starting_with ("[auth] opening Google OAuth URL in default browser"), 1);
+
+    const std::lock_guard<std::mutex> hold (times_lock);
+    ASSERT_EQ (poll_times.size(), 2u);
+    EXPECT_GE (poll_times[0] - page_sent, 1400u);
+    EXPECT_GE (poll_times[1] - poll_times[0], 1400u);
+    EXPECT_EQ (real_pace.current_state.load(), MAIN_VIEW);
+}
+
 TEST_F (GOOGLE_SIGNIN, ASecondPressWhileOneRunsIsIgnored)
 {
     answer_as_backend (3, SIGNED_IN);
@@ -169,6 +213,112 @@ TEST_F (GOOGLE_SIGNIN, UnreachableServiceShowsTheAlertAndFreesTheButton)
     // The button works again at once.
     press ("google_signin_button_click");
     EXPECT_EQ (log.count_starting_with ("[VIEW_SM] google_signin -> requesting auth URL (poll mode)"), 2);
+}
+
+namespace
+{
+// The most memory this process has held at once (VmHWM), in bytes.
+size_t peak_resident_bytes()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.startsWith ("VmHWM:"))
+            return (size_t) line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
+
+    return 0;
+}
+} // namespace
+
+TEST_F (GOOGLE_SIGNIN, HostileRepliesForTheGooglePageEndInABriefAlertAndFreeTheButton)
+{
+    // The program's deadline is 30 s; 2 s keeps the trickled row short.
+    REQUEST_LIMITS_T limits;
+    limits.deadline_ms = 2000;
+    APP_CONTEXT_T bounded { BACKEND_LINK_T { AUTH_API_T { server.base_url(), limits }, 5 } };
+    active = &bounded;
+
+    const auto unreachable = "Unable to reach " + server.base_url() + "/launch/auth/google/url";
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const std::string long_message = "Sign-in is paused. " + std::string (100000, 'x');
+
+    struct ROW_T
+    {
+        const char* name;
+        test::REPLY_T reply;
+        juce::String error;
+        juce::String alert_text;
+    };
+
+    const ROW_T rows[] = {
+        { "an endless body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200), std::string (65536, ' '), 0) },
+          "network_error", unreachable },
+        // 400 bytes a second, above the transfer library's floor of 100: only the deadline ends it.
+        { "a trickled body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200) + "{", std::string (20, ' '), 50) },
+          "network_error", unreachable },
+        { "a 5 MB message", { 503, "application/json", R"({"error":"busy","message":")" + std::string (5000000, 'm') + R"("})" },
+          "network_error", unreachable },
+        { "a 100 KB message", { 503, "application/json", R"({"error":"busy","message":")" + long_message + R"("})" },
+          "busy", juce::String (long_message.substr (0, MAX_ALERT_MESSAGE_CHARACTERS)) + ellipsis },
+        { "a 100 KB error code", { 503, "application/json", R"({"error":")" + std::string (100000, 'e') + R"("})" },
+          juce::String (std::string (100000, 'e')),
+          "Couldn't reach Sonvella servers (" + juce::String (std::string (MAX_ALERT_ERROR_CHARACTERS, 'e')) + ellipsis
+              + "). Check your network and try again in a minute." },
+    };
+
+    const auto peak_before = peak_resident_bytes();
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        answer_with ([&row] (const auto&) { return row.reply; });
+        const auto failures = log.count_starting_with ("[auth] google_url failed: ");
+
+        press ("google_signin_button_click");
+        ASSERT_TRUE (test::run_until ([&] { return log.count_starting_with ("[auth] google_url failed: ") > failures; }, 30000));
+        EXPECT_EQ (log.lines_starting_with ("[auth] google_url failed: ")[failures],
+                   escape_log_line ("[auth] google_url failed: " + row.error));
+        EXPECT_FALSE (google_signin_in_flight.load());
+
+        ASSERT_TRUE (test::run_until ([] { return find_alert() != nullptr; }));
+        EXPECT_EQ (find_alert()->getDescription(), "Sign in unavailable. " + row.alert_text);
+        find_alert()->exitModalState (1);
+        ASSERT_TRUE (test::run_until ([] { return find_alert() == nullptr; }));
+    }
+
+    // The endless reply was cut off at 1 MiB: the process never held much more than before.
+    if (! test::UNDER_ADDRESS_SANITIZER)
+    {
+        EXPECT_LT (peak_resident_bytes(), peak_before + 64 * 1024 * 1024);
+    }
+
+    // The button works again.
+    answer_as_backend (0, SIGNED_IN);
+    press ("google_signin_button_click");
+    EXPECT_TRUE (wait_for_line ("[oauth] signed in as ada@example.com (role=artist)"));
+}
+
+TEST_F (GOOGLE_SIGNIN, ARequestThreadThatCannotStartStillEndsTheSignIn)
+{
+    answer_as_backend (0, SIGNED_IN);
+
+    {
+        test::NO_NEW_THREADS_T no_threads;
+        ASSERT_TRUE (no_threads.is_active());
+        press ("google_signin_button_click");
+    }
+
+    ASSERT_TRUE (wait_for_line ("[auth] google_url failed: network_error"));
+    EXPECT_EQ (log.count_starting_with ("[auth] POST " + server.base_url() + "/launch/auth/google/url -> request thread could not be started"), 1);
+    EXPECT_FALSE (google_signin_in_flight.load());
+    EXPECT_TRUE (server.requests().empty());
+    ASSERT_TRUE (test::run_until ([] { return find_alert() != nullptr; }));
+    EXPECT_EQ (find_alert()->getDescription(), "Sign in unavailable. Unable to reach " + server.base_url() + "/launch/auth/google/url");
+
+    // With threads to be had again, the button works.
+    press ("google_signin_button_click");
+    EXPECT_TRUE (wait_for_line ("[oauth] signed in as ada@example.com (role=artist)"));
 }
 
 TEST_F (GOOGLE_SIGNIN, ReplyWithoutAnAddressOrStateEndsQuietly)

@@ -1,6 +1,7 @@
 #include "shell/standalone_startup.h"
 
 #include "backend/auth_api.h"
+#include "backend/auth_session.h"
 #include "base/file_log.h"
 #include "base/process_instances.h"
 #include "flow/app_context.h"
@@ -117,6 +118,48 @@ TEST (STANDALONE_STARTUP, EveryProcessorHandsTheStartupLinkToItsOwnContext)
     EXPECT_EQ (count_lines_containing (log_file, "c-secret"), 0);
 }
 
+TEST (STANDALONE_STARTUP, WithoutAUsableHomeNoFileIsWrittenAndOneLineSaysSo)
+{
+    test::TEMP_HOME_T home;
+    const auto working = home.folder.getChildFile ("working");
+    ASSERT_TRUE (working.createDirectory());
+    const auto previous_folder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (working.setAsCurrentWorkingDirectory());
+    // With HOME empty, JUCE's own folders would be under "/": they must not appear there.
+    const juce::File root_config ("/.config");
+    const auto root_config_existed = root_config.exists();
+    test::LOG_CAPTURE_T log;
+
+    for (const char* value : { static_cast<const char*> (nullptr), "", "relative/home" })
+    {
+        SCOPED_TRACE (value == nullptr ? "HOME unset" : value);
+
+        if (value == nullptr)
+            ::unsetenv ("HOME");
+        else
+            ::setenv ("HOME", value, 1);
+
+        // The program starts as always; a sign-in then lives in memory only.
+        auto processor = make_standalone_processor();
+        save_session (auth_session(), "tok", "ann@example.com", "tester", 0);
+        remember_google_signin_state ("s1");
+
+        EXPECT_EQ (file_logger_instance(), nullptr);
+        EXPECT_TRUE (session_is_valid (auth_session()));
+        EXPECT_FALSE (take_google_signin_state ("s1"));
+        EXPECT_EQ (working.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+        EXPECT_EQ (root_config.exists(), root_config_existed);
+    }
+
+    EXPECT_EQ (log.lines_starting_with ("[boot] "),
+               juce::StringArray ("[boot] no usable home folder (HOME unset, empty or relative): no log file, no stored session, "
+                                  "no sonvella:// registration"));
+    EXPECT_EQ (log.count_starting_with ("[url_scheme] "), 0);
+
+    ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+    previous_folder.setAsCurrentWorkingDirectory();
+}
+
 TEST (STANDALONE_STARTUP, OutsideTheStandaloneWrapperNothingIsMade)
 {
     test::TEMP_HOME_T home;
@@ -151,7 +194,12 @@ TEST (STANDALONE_STARTUP, WindowGetsTheMenuBarAndLosesItWhenTheProcessorGoes)
     EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), 640);
     EXPECT_EQ (window.getConstrainer()->getMaximumHeight(), 3072);
 
-    // The processor goes while its window still shows the menu bar: the window drops it first.
+    // As the wrapper shuts down: the editor goes, then the processor, while its window still shows
+    // the menu bar; the window drops the bar first. (An editor never outlives its processor: its
+    // view reads the processor's context.)
+    content.removeChildComponent (editor.get());
+    editor.reset();
+    ASSERT_NE (window.getMenuBarComponent(), nullptr);
     processor.reset();
     EXPECT_EQ (main_menu_bar_instance(), nullptr);
     EXPECT_EQ (window.getMenuBarComponent(), nullptr);

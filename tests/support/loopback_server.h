@@ -7,7 +7,8 @@
 //     post_json (server.base_url() + "/x", "{}");
 //     EXPECT_EQ (server.requests().at (0).path, "/x");
 //
-// A handler may block (a slow backend), but it must return before the server is destroyed.
+// A handler may block (a slow backend), but it must return before the server is destroyed. A reply
+// may also be sent part by part (REPLY_T::raw_parts): an endless, trickled or malformed reply.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -70,7 +71,36 @@ struct REPLY_T
     int status = 200;
     std::string content_type = "application/json";
     std::string body;
+    // Further header lines, each without its line break ("Location: http://...").
+    std::vector<std::string> header_lines = {};
+    // A hostile or slow server: when set, the server sends nothing of its own, only what this
+    // returns, call after call (the status line and headers included), until it returns an empty
+    // text, the client hangs up or the server is destroyed. It may sleep between parts.
+    std::function<std::string()> raw_parts = {};
 };
+
+// For REPLY_T::raw_parts: `first`, then `part` for ever, each call after the first waiting
+// `pause_ms` (0: as fast as the client reads). Every reply made from it starts with `first`.
+inline std::function<std::string()> repeated_parts (std::string first, std::string part, int pause_ms)
+{
+    return [first = std::move (first), part = std::move (part), pause_ms, sent_first = false]() mutable
+    {
+        if (! std::exchange (sent_first, true))
+            return first;
+
+        if (pause_ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (pause_ms));
+
+        return part;
+    };
+}
+
+// The head of a reply as a careless or hostile server sends it: no length, the body running
+// until the connection closes.
+inline std::string unbounded_head (int status)
+{
+    return "HTTP/1.1 " + std::to_string (status) + " Reply\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+}
 
 class LOOPBACK_SERVER_T
 {
@@ -164,6 +194,8 @@ private:
 
             timeval timeout { read_timeout_seconds, 0 };
             ::setsockopt (connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
+            // A client that stops reading without hanging up cannot hold the server for long.
+            ::setsockopt (connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
             answer (connection);
             ::close (connection);
         }
@@ -203,10 +235,30 @@ private:
         arrived.notify_all();
 
         const auto reply = handler (request);
+
+        if (reply.raw_parts)
+        {
+            while (! stopping)
+            {
+                const auto part = reply.raw_parts();
+
+                if (part.empty() || ! send_all (connection, part))
+                    break;
+            }
+
+            return;
+        }
+
+        std::string extra;
+
+        for (const auto& line : reply.header_lines)
+            extra += line + "\r\n";
+
         send_all (connection,
                   "HTTP/1.1 " + std::to_string (reply.status) + " Reply\r\n"
                       + "Content-Type: " + reply.content_type + "\r\n"
                       + "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"
+                      + extra
                       + "Connection: close\r\n\r\n"
                       + reply.body);
     }
@@ -255,7 +307,8 @@ private:
         return request;
     }
 
-    static void send_all (int connection, const std::string& text)
+    // False when the client is gone (or stopped reading for the send time-out).
+    static bool send_all (int connection, const std::string& text)
     {
         size_t sent = 0;
 
@@ -264,10 +317,12 @@ private:
             const auto count = ::send (connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
 
             if (count <= 0)
-                return;
+                return false;
 
             sent += (size_t) count;
         }
+
+        return true;
     }
 
     const HANDLER_T handler;

@@ -1,14 +1,19 @@
 #include "flow/app_context.h"
 #include "flow/view_state.h"
 #include "support/log_capture.h"
+#include "support/message_loop.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
 #include "view/renderer_access.h"
+#include "view/renderer_test_support.h"
 #include "view/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
 
 namespace sonvella
 {
@@ -39,6 +44,30 @@ juce::String root_name (const MVP_VIEW_COMPONENT_T& view, int32_t state)
 {
     const auto entry = test::MVP_VIEW::state_views (view).find (state);
     return entry == test::MVP_VIEW::state_views (view).end() ? juce::String ("<none>") : test::RENDERER::node (*entry->second.root).name;
+}
+
+// What `component` draws through `paint` into an image of its size times `scale`.
+template <typename PAINT>
+juce::Image painted (const juce::Component& component, float scale, PAINT paint)
+{
+    juce::Image image (juce::Image::RGB, juce::roundToInt ((float) component.getWidth() * scale),
+                       juce::roundToInt ((float) component.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paint (g);
+    return image;
+}
+
+// How many pixels of two images of the same size differ.
+int differing_pixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), (size_t) da.pixelStride) != 0 ? 1 : 0;
+    return differing;
 }
 
 } // namespace
@@ -111,6 +140,96 @@ TEST (MVP_VIEW, TimerFollowsTheCurrentStateAndHidesEverythingForAMissingTree)
     view.timerCallback();
     EXPECT_TRUE (visible_states (view).empty());
     EXPECT_EQ (log.lines()[2], "[mvp_view] active state -> unknown");
+}
+
+TEST (MVP_VIEW, ReportedStateChangesShowAtTheLoopsNextTurnAndAreLoggedOnce)
+{
+    test::TEMP_HOME_T home;
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view (&context);
+    // Without its timer the view can only follow the context's reports.
+    view.stopTimer();
+    test::drain_messages();
+    test::LOG_CAPTURE_T log;
+
+    // A reply delivered on the message thread.
+    context.set_current_state (MAIN_VIEW);
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { ONBOARDING_WELCOME });
+    test::drain_messages();
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { MAIN_VIEW });
+
+    // A control's trigger.
+    test::MVP_VIEW::on_control_event (view, { "mixer_button_click", "button", "mixer", "clicked", {} });
+    test::drain_messages();
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { MIXER_VIEW });
+
+    // A change made on another thread is shown on the message thread.
+    std::thread ([&context] { context.set_current_state (ARRANGER_VIEW); }).join();
+    test::drain_messages();
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { ARRANGER_VIEW });
+
+    // The same state again is no change; a tick that sees a change first leaves the report nothing to do.
+    context.set_current_state (ARRANGER_VIEW);
+    context.set_current_state (RECORDINGS_VIEW);
+    view.timerCallback();
+    test::drain_messages();
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { RECORDINGS_VIEW });
+
+    // A plain store is not reported: the timer is the safety net for it.
+    context.current_state = MAIN_VIEW;
+    test::drain_messages();
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { RECORDINGS_VIEW });
+    view.timerCallback();
+    EXPECT_EQ (visible_states (view), std::vector<int32_t> { MAIN_VIEW });
+
+    EXPECT_EQ (log.lines_starting_with ("[mvp_view] "), juce::StringArray ({
+        "[mvp_view] active state -> MAIN_VIEW", "[mvp_view] active state -> MIXER_VIEW",
+        "[mvp_view] active state -> ARRANGER_VIEW", "[mvp_view] active state -> RECORDINGS_VIEW",
+        "[mvp_view] active state -> MAIN_VIEW" }));
+}
+
+// The window paints the view through its parent, which draws the view from its kept image; painting
+// the view itself draws it directly. Both must give the same pixels, after any change.
+TEST (MVP_VIEW, TheKeptImageShowsExactlyWhatDirectPaintingShows)
+{
+    test::TEMP_HOME_T home;
+    APP_CONTEXT_T context;
+    MVP_VIEW_COMPONENT_T view (&context);
+    juce::Component window;
+    window.addAndMakeVisible (view);
+
+    struct CASE_T { int width, height; float scale; };
+    // The design size; a letterbox with fractional offsets; twice as many screen pixels; and a
+    // scale that is no whole number, where nothing can be kept.
+    for (const auto& c : { CASE_T { 1280, 720, 1.0f }, CASE_T { 1000, 562, 1.0f }, CASE_T { 640, 360, 2.0f },
+                           CASE_T { 853, 480, 1.5f } })
+    {
+        window.setSize (c.width, c.height);
+        view.setSize (c.width, c.height);
+        const auto compare = [&] (const char* what)
+        {
+            const auto direct = painted (view, c.scale, [&] (juce::Graphics& g) { view.paintEntireComponent (g, false); });
+            for (int repeat = 0; repeat < 2; ++repeat)
+                EXPECT_EQ (differing_pixels (painted (window, c.scale, [&] (juce::Graphics& g) { window.paintEntireComponent (g, false); }), direct), 0)
+                    << what << " at " << c.width << "x" << c.height << " x" << c.scale << ", paint " << repeat;
+        };
+
+        for (int32_t state = MAIN_VIEW; state <= RECORDINGS_VIEW; ++state)
+        {
+            context.current_state = state;
+            view.timerCallback();
+            compare (view_state_name (state).toRawUTF8());
+        }
+
+        context.current_state = MAIN_VIEW;
+        view.timerCallback();
+        compare ("MAIN_VIEW again");
+        auto& main_root = *test::MVP_VIEW::state_views (view).at (MAIN_VIEW).root;
+        test::find_control (main_root, "metronome")->flip_toggle();
+        compare ("a switched toggle");
+        test::find_control (main_root, "bpm")->set_display_text ("133");
+        compare ("a number box's new text");
+    }
 }
 
 TEST (MVP_VIEW, AdditionalStatesAreMatchedByNameAndMayReplaceTheMainView)

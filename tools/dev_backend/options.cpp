@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "failures.h"
+#include "lower_trimmed.h"
 #include "token_file.h"
 
 #include <algorithm>
@@ -12,15 +13,6 @@ namespace dev_backend
 {
 namespace
 {
-std::string lower_trimmed (std::string text)
-{
-    const auto not_space = [] (unsigned char c) { return std::isspace (c) == 0; };
-    text.erase (text.begin(), std::find_if (text.begin(), text.end(), not_space));
-    text.erase (std::find_if (text.rbegin(), text.rend(), not_space).base(), text.end());
-    std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
-    return text;
-}
-
 bool add_invite (const std::string& text, OPTIONS_T& options, std::string& error)
 {
     const auto email = lower_trimmed (text);

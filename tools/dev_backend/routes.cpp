@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "lower_trimmed.h"
 #include "pages.h"
 
 #include <nlohmann/json.hpp>
@@ -57,15 +58,6 @@ JSON_T signed_in_reply (const SIGNED_IN_T& signed_in)
                     { "role", signed_in.issued.role },
                     { "email", signed_in.issued.email },
                     { "expires_in", std::max (0LL, signed_in.issued.expires_at - now_s()) } };
-}
-
-std::string lower_trimmed (std::string text)
-{
-    const auto not_space = [] (unsigned char c) { return std::isspace (c) == 0; };
-    text.erase (text.begin(), std::find_if (text.begin(), text.end(), not_space));
-    text.erase (std::find_if (text.rbegin(), text.rend(), not_space).base(), text.end());
-    std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
-    return text;
 }
 
 // An address with one "@" inside it and no spaces or control characters.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,5 +66,33 @@ bool replace_private_file (const juce::File& target, const juce::MemoryBlock& by
     }
 
     return true;
+}
+
+bool create_private_folder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    if (folder.getFullPathName().isEmpty() || ! folder.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || folder.isDirectory();
+}
+
+bool make_file_private (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    // O_NONBLOCK: a FIFO planted in the file's place must not hold the program up.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0600);
+
+    if (fd < 0)
+        return false;
+
+    struct stat status {};
+    const auto made_private = ::fstat (fd, &status) == 0 && S_ISREG (status.st_mode) && ::fchmod (fd, 0600) == 0;
+    ::close (fd);
+    return made_private;
 }
 } // namespace sonvella

@@ -1,6 +1,7 @@
 #include "platform/linux/url_scheme_handler_linux.h"
 
 #include "base/file_log.h"
+#include "base/home_folder.h"
 #include "base/strict_text.h"
 #include "platform/startup_url.h"
 
@@ -25,31 +26,42 @@ juce::File xdg_folder (const char* variable, const char* fallback)
     if (value != nullptr && value[0] == '/')
         return juce::File (juce::String::fromUTF8 (value));
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallback);
+    return user_home_folder().getChildFile (fallback);
 }
 
-// The path as one double-quoted argument of an Exec key: inside the quotes '"', '`', '$' and '\'
-// take a backslash, and '%' is doubled so it is not read as a field code. The result is then
-// escaped as a desktop-entry string value, which doubles every backslash again.
-juce::String quoted_exec_argument (const juce::String& path)
+// Characters the desktop-entry format reserves in an Exec argument: an argument holding any of
+// them must be quoted.
+bool needs_exec_quoting (const juce::String& path)
 {
-    juce::String quoted ("\"");
+    return path.isEmpty() || path.containsAnyOf (" \t\n\"'\\><~|&;$*?#`()");
+}
+
+// The path as one argument of an Exec key, quoted only when it holds a reserved character (the
+// generic xdg-open reads the program as the line's first word and cannot run a quoted one).
+// Inside quotes '"', '`', '$' and '\' take a backslash; '%' is doubled everywhere so it is not
+// read as a field code. The result is then escaped as a desktop-entry string value, which
+// doubles every backslash again.
+juce::String exec_argument (const juce::String& path)
+{
+    const auto quote = needs_exec_quoting (path);
+    juce::String argument (quote ? "\"" : "");
 
     for (auto c : path)
     {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted << '\\';
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+            argument << '\\';
         else if (c == '%')
-            quoted << '%';
+            argument << '%';
 
-        quoted << juce::String::charToString (c);
+        argument << juce::String::charToString (c);
     }
 
-    quoted << '"';
+    if (quote)
+        argument << '"';
 
     juce::String escaped;
 
-    for (auto c : quoted)
+    for (auto c : argument)
     {
         if (c == '\\')
             escaped << "\\\\";
@@ -173,7 +185,11 @@ void URL_SCHEME_HANDLER_LINUX_T::start (std::function<void (const juce::String&)
 {
     juce::File failed_file;
 
-    if (! register_url_scheme (failed_file))
+    // Without a usable home folder (the log's start said so) the desktop's files have no sound
+    // place: the registration is skipped rather than written under the root or working folder.
+    const auto has_home = user_home_folder().getFullPathName().isNotEmpty();
+
+    if (has_home && ! register_url_scheme (failed_file))
     {
         // The line every platform writes for a failed registration, then where it failed here.
         log_line ("[url_scheme] failed to register sonvella:// in HKCU");
@@ -225,8 +241,7 @@ juce::File read_running_executable()
 
         if ((size_t) length < size)
         {
-            // A desktop entry holds UTF-8 text alone: a path in other bytes cannot be written there
-            // (and is never made into text leniently).
+            // A path that is not UTF-8 text cannot be written into the desktop entry as it is.
             const auto text = strict_utf8_text (path.data(), (size_t) length);
 
             // A program deleted or replaced since it started reads as "<path> (deleted)".
@@ -298,7 +313,7 @@ juce::String make_url_handler_desktop_entry (const juce::String& executable_path
          + "Type=Application\n"
          + "Name=Sonvella\n"
          + "NoDisplay=true\n"
-         + "Exec=" + quoted_exec_argument (executable_path) + " %u\n"
+         + "Exec=" + exec_argument (executable_path) + " %u\n"
          + "MimeType=" + SCHEME_MIME_TYPE + ";\n"
          + "Terminal=false\n";
 }

@@ -19,6 +19,8 @@ public:
     // is not UTF-8 text: unknown, and the scheme is not registered).
     URL_SCHEME_HANDLER_LINUX_T (juce::String command_line, juce::File executable);
 
+    // Registers the scheme (not at all when the user has no usable home folder), then hands on
+    // the start-up link.
     void start (std::function<void (const juce::String&)> on_url) override;
 
     // Writes the desktop entry, then the default-handler line of mimeapps.list, each replacing

@@ -1,5 +1,6 @@
-// The smallest stand-alone plug-in: a pass-through processor and an editor that only fills
-// itself. Built with the program's flags, it is the yardstick of the idle-cost benchmark.
+// The smallest stand-alone plug-in: a pass-through processor and an editor that only fills itself,
+// in one of two colours that a click swaps. Built with the program's flags, it is the yardstick of
+// the idle-cost and click-latency benchmarks.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -7,13 +8,23 @@ namespace
 class EMPTY_EDITOR_T final : public juce::AudioProcessorEditor
 {
 public:
-    explicit EMPTY_EDITOR_T (juce::AudioProcessor& processor)
-        : juce::AudioProcessorEditor (processor)
+    explicit EMPTY_EDITOR_T (juce::AudioProcessor& owner)
+        : juce::AudioProcessorEditor (owner)
     {
         setSize (1280, 720);
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff111418)); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (lit ? 0xff1a1a2e : 0xff111418)); }
+
+    // Like a button of the program, it acts when the mouse button is released.
+    void mouseUp (const juce::MouseEvent&) override
+    {
+        lit = ! lit;
+        repaint();
+    }
+
+private:
+    bool lit = false;
 };
 
 class EMPTY_PROCESSOR_T final : public juce::AudioProcessor

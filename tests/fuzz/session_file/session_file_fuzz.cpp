@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     session.access_token = "stale";
     load_session (session);
 
-    const auto is_text = is_strict_utf8 (data, size);
-    const auto not_text_lines = fuzz::log_lines().size();
-    FUZZ_CHECK (not_text_lines == (is_text ? 0 : 1), fuzz::log_lines().joinIntoString ("\n"));
+    // A file over 64 KiB or not UTF-8 text is refused with one log line and read as no session.
+    const auto is_text = size <= 64 * 1024 && is_strict_utf8 (data, size);
+    const auto refusal_lines = fuzz::log_lines().size();
+    FUZZ_CHECK (refusal_lines == (is_text ? 0 : 1), fuzz::log_lines().joinIntoString ("\n"));
 
     if (! is_text)
     {

@@ -5,6 +5,7 @@
 // bytes as one command line (the Windows shape) give a link that lies inside it and ends where the
 // rule says.
 #include "base/deep_link.h"
+#include "base/file_log.h"
 #include "base/strict_text.h"
 #include "platform/linux/url_scheme_handler_linux.h"
 #include "platform/startup_url.h"
@@ -81,7 +82,7 @@ void check_arguments (const std::string& bytes)
                 "expected " + expected.substring (0, 300).quoted() + ", delivered " + delivered.joinIntoString ("|").substring (0, 300).quoted());
 
     // Logged once, with its code hidden.
-    const auto logged = "[url_scheme] startup URL from argv: " + redact_deep_link (expected);
+    const auto logged = escape_log_line ("[url_scheme] startup URL from argv: " + redact_deep_link (expected));
     FUZZ_CHECK (fuzz::log_lines().contains (logged), fuzz::log_lines().joinIntoString ("\n").substring (0, 600));
 }
 

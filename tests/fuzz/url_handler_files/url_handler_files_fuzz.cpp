@@ -72,7 +72,8 @@ bool is_scheme_line (const std::string& line)
 }
 
 // The path the Exec value starts, read by the desktop-entry rules: the string value's escapes
-// first, then the quoted argument's, then "%%" for "%". Empty when the value is not of that form.
+// first, then the argument's quoting where it is quoted, then "%%" for "%". Empty when the value
+// is not of that form.
 std::optional<std::string> exec_program (const std::string& value)
 {
     std::string unescaped;
@@ -99,32 +100,47 @@ std::optional<std::string> exec_program (const std::string& value)
         }
     }
 
-    const std::string ending = "\" %u";
+    // The program's argument, then the link's field code: quoted when the path holds a character
+    // the format reserves, bare otherwise.
+    const std::string field = " %u";
 
-    if (unescaped.size() < 1 + ending.size() || unescaped.front() != '"'
-        || unescaped.compare (unescaped.size() - ending.size(), ending.size(), ending) != 0)
+    if (unescaped.size() < field.size() || unescaped.compare (unescaped.size() - field.size(), field.size(), field) != 0)
         return std::nullopt;
 
-    const auto quoted = unescaped.substr (1, unescaped.size() - 1 - ending.size());
-    std::string program;
+    auto argument = unescaped.substr (0, unescaped.size() - field.size());
+    const auto quoted = ! argument.empty() && argument.front() == '"';
 
-    for (size_t i = 0; i < quoted.size(); ++i)
+    if (quoted)
     {
-        const auto c = quoted[i];
-
-        if (c == '"' || c == '`' || c == '$')
+        if (argument.size() < 2 || argument.back() != '"')
             return std::nullopt;
 
-        if (c == '\\')
+        argument = argument.substr (1, argument.size() - 2);
+    }
+    else if (argument.empty() || argument.find_first_of (" \t\n\"'\\><~|&;$*?#`()") != std::string::npos)
+    {
+        return std::nullopt;
+    }
+
+    std::string program;
+
+    for (size_t i = 0; i < argument.size(); ++i)
+    {
+        const auto c = argument[i];
+
+        if (quoted && (c == '"' || c == '`' || c == '$'))
+            return std::nullopt;
+
+        if (quoted && c == '\\')
         {
-            if (++i == quoted.size() || std::string ("\"`$\\").find (quoted[i]) == std::string::npos)
+            if (++i == argument.size() || std::string ("\"`$\\").find (argument[i]) == std::string::npos)
                 return std::nullopt;
 
-            program += quoted[i];
+            program += argument[i];
         }
         else if (c == '%')
         {
-            if (++i == quoted.size() || quoted[i] != '%')
+            if (++i == argument.size() || argument[i] != '%')
                 return std::nullopt;
 
             program += '%';

@@ -73,8 +73,10 @@ void expect_curl_reads (const juce::String& address, const WEB_ADDRESS_T& ours)
 bool judge (const juce::String& address)
 {
     const auto parts = split_web_address (address);
-    const auto openable = is_openable_external_url (address);
-    const auto fetch_refusal = feed_address_refusal (address);
+    // As a development build judges: its backend and its appcast on this machine, so plain http to
+    // a loopback host is accepted beside https.
+    const auto openable = is_openable_external_url (address, "http://127.0.0.1:18787");
+    const auto fetch_refusal = feed_address_refusal (address, "http://127.0.0.1:18788/appcast.xml");
     const auto https = is_https_address (address);
 
     if (! parts.has_value())

@@ -258,7 +258,7 @@ protected:
         {
             EXPECT_FALSE (split_web_address (address).has_value());
             EXPECT_FALSE (is_openable_external_url (address));
-            EXPECT_NE (feed_address_refusal (address), "");
+            EXPECT_NE (feed_address_refusal (address, feed.url()), "");
         }
 
         // In the feed, as a release's download page: the feed is not text.
@@ -298,7 +298,9 @@ TEST_F (FUZZ_FINDINGS, EveryFileHasARow)
         const auto name = file.getRelativePathFrom (FINDINGS).toStdString();
 
         if (name != "README.md")
+        {
             EXPECT_EQ (ROWS.count (name), 1u) << name;
+        }
     }
 
     for (const auto& [name, row] : ROWS)

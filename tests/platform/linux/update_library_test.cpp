@@ -161,6 +161,10 @@ TEST (UPDATE_VERSION, ComparesByTheDocumentedRules)
 //==============================================================================
 TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
 {
+    // A development feed on this machine; a shipped program's feed.
+    const juce::String loopback_feed ("http://127.0.0.1:8080/appcast.xml");
+    const juce::String shipped_feed ("https://sonvella.app/appcast.xml");
+
     for (const char* allowed : { "https://sonvella.app/appcast.xml",
                                  "HTTPS://Sonvella.App:8443/appcast.xml?channel=beta",
                                  "http://127.0.0.1:8080/appcast.xml",
@@ -169,7 +173,13 @@ TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
                                  "https://sonvella.app",
                                  "https://10.0.0.255/appcast.xml",
                                  "https://cdn_1-eu.sonvella.app./appcast.xml" })
-        EXPECT_EQ (feed_address_refusal (allowed), "") << allowed;
+        EXPECT_EQ (feed_address_refusal (allowed, loopback_feed), "") << allowed;
+
+    // From a shipped feed a redirect never leads to plain http, not even on this machine.
+    for (const char* address : { "http://127.0.0.1:8080/appcast.xml", "http://localhost/appcast.xml", "http://[::1]:9000/appcast.xml" })
+        EXPECT_NE (feed_address_refusal (address, shipped_feed), "") << address;
+
+    EXPECT_EQ (feed_address_refusal ("https://cdn.sonvella.app/appcast.xml", shipped_feed), "");
 
     for (const char* refused : { "http://sonvella.app/appcast.xml",
                                  "http://0.0.0.0:8080/appcast.xml",
@@ -206,7 +216,7 @@ TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
                                  "https://accounts.example=1&x/appcast.xml",
                                  "https://.../appcast.xml",
                                  "" })
-        EXPECT_NE (feed_address_refusal (refused), "") << refused;
+        EXPECT_NE (feed_address_refusal (refused, loopback_feed), "") << refused;
 
     // Only https pages are handed to the browser, loopback or not.
     EXPECT_TRUE (is_https_address ("https://sonvella.app/download"));

@@ -113,24 +113,53 @@ TEST_F (URL_SCHEME_LINUX, WithoutALinkOrACallbackNothingIsCalledOrLoggedButTheSc
     }
 }
 
-TEST_F (URL_SCHEME_LINUX, DesktopEntryIsHiddenAndStartsTheQuotedExecutableWithTheLink)
+TEST_F (URL_SCHEME_LINUX, DesktopEntryIsHiddenAndStartsTheExecutableWithTheLink)
 {
-    // A space needs only the quotes; '"', '`', '$' and '\' take a backslash that the string
-    // value doubles; '%' is doubled.
-    start_handler ({}, juce::File (R"(/opt/My Apps/$HOME "x" `y`/a\b 100%/Sonvella)"));
+    start_handler ({}, juce::File ("/usr/bin/sonvella"));
 
+    // A plain path stays unquoted: the generic xdg-open runs the Exec line's first word as it is.
     EXPECT_EQ (desktop_file().loadFileAsString(),
                "[Desktop Entry]\n"
                "Type=Application\n"
                "Name=Sonvella\n"
                "NoDisplay=true\n"
-               R"(Exec="/opt/My Apps/\\$HOME \\"x\\" \\`y\\`/a\\\\b 100%%/Sonvella" %u)" "\n"
+               "Exec=/usr/bin/sonvella %u\n"
                "MimeType=x-scheme-handler/sonvella;\n"
                "Terminal=false\n");
 
     // Written through a temporary file that is gone afterwards.
     EXPECT_EQ (desktop_file().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (desktop_file().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+TEST_F (URL_SCHEME_LINUX, ExecutablePathIsQuotedOnlyWhenItHoldsAReservedCharacter)
+{
+    struct CASE_T { juce::String path; juce::String exec_line; };
+    const CASE_T cases[] = {
+        { juce::String::fromUTF8 ("/home/me/.local/bin/sonvella-0.1_x+y=z,@\xc3\xa9"),
+          juce::String::fromUTF8 ("Exec=/home/me/.local/bin/sonvella-0.1_x+y=z,@\xc3\xa9 %u") },
+        // '%' is doubled whether quoted or not.
+        { "/opt/100%/Sonvella", "Exec=/opt/100%%/Sonvella %u" },
+        // Inside the quotes '"', '`', '$' and '\' take a backslash that the string value doubles.
+        { R"(/opt/My Apps/$HOME "x" `y`/a\b 100%/Sonvella)",
+          R"(Exec="/opt/My Apps/\\$HOME \\"x\\" \\`y\\`/a\\\\b 100%%/Sonvella" %u)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        start_handler ({}, juce::File (c.path));
+        EXPECT_TRUE (desktop_file().loadFileAsString().contains ("\n" + c.exec_line + "\n")) << desktop_file().loadFileAsString();
+    }
+
+    // Every character the desktop-entry format reserves makes the argument quoted.
+    for (auto reserved : juce::String (" \t\n\"'\\><~|&;$*?#`()"))
+    {
+        const auto path = "/opt/a" + juce::String::charToString (reserved) + "b/Sonvella";
+        SCOPED_TRACE (path);
+        start_handler ({}, juce::File (path));
+        EXPECT_TRUE (desktop_file().loadFileAsString().contains ("\nExec=\"/opt/a")) << desktop_file().loadFileAsString();
+    }
 }
 
 TEST_F (URL_SCHEME_LINUX, MimeappsListGetsTheDefaultHandlerAndKeepsEveryOtherLine)
@@ -316,7 +345,10 @@ TEST_F (URL_SCHEME_LINUX, PlatformHandlerRegistersThisExecutable)
     EXPECT_EQ (calls, 0);
     const auto executable = read_running_executable();
     EXPECT_TRUE (executable.existsAsFile()) << executable.getFullPathName();
-    EXPECT_TRUE (desktop_file().loadFileAsString().contains ("\nExec=\"" + executable.getFullPathName() + "\" %u\n"));
+    // Quoted or not, as the path's characters ask (covered above).
+    const auto path = executable.getFullPathName();
+    const auto entry = desktop_file().loadFileAsString();
+    EXPECT_TRUE (entry.contains ("\nExec=" + path + " %u\n") || entry.contains ("\nExec=\"" + path + "\" %u\n")) << entry;
 }
 
 TEST_F (URL_SCHEME_LINUX, UnknownExecutableRegistersNoEntryAndIsLogged)

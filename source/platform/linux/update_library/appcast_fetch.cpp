@@ -27,7 +27,7 @@ FETCH_RESULT_T APPCAST_FETCHER_T::fetch (const juce::String& address)
 
     for (int redirects = 0;; ++redirects)
     {
-        if (const auto refusal = feed_address_refusal (current); refusal.isNotEmpty())
+        if (const auto refusal = feed_address_refusal (current, address); refusal.isNotEmpty())
             return failure (refusal);
 
         juce::WebInputStream stream (juce::URL::createWithoutParsing (current), false);

@@ -13,7 +13,7 @@ juce::String origin_of (const juce::String& address)
 }
 } // namespace
 
-juce::String feed_address_refusal (const juce::String& address)
+juce::String feed_address_refusal (const juce::String& address, const juce::String& configured)
 {
     const auto parts = split_web_address (address);
 
@@ -22,6 +22,9 @@ juce::String feed_address_refusal (const juce::String& address)
 
     if (parts->scheme == "http" && ! is_loopback_host (parts->host))
         return "plain http is only allowed to this machine, not to " + parts->host;
+
+    if (parts->scheme == "http" && ! is_loopback_http_address (configured))
+        return "plain http is only allowed when the appcast itself is on this machine, not for " + parts->host;
 
     return {};
 }

@@ -5,9 +5,12 @@
 
 namespace sonvella
 {
-// The empty text when the appcast may be fetched from `address`: https to any host, http only to a
-// loopback host (development and tests). Otherwise why not, for the log and the error window.
-juce::String feed_address_refusal (const juce::String& address);
+// The empty text when the appcast may be fetched from `address`, reached from the configured
+// appcast address `configured`: https to any host; plain http only to a loopback host, and only
+// when `configured` is itself plain http to one (a development build and tests), so a redirect
+// cannot take a shipped program to plain http. Otherwise why not, for the log and the error
+// window.
+juce::String feed_address_refusal (const juce::String& address, const juce::String& configured);
 
 // True when `address` is an https address the browser may be asked to open.
 bool is_https_address (const juce::String& address);

@@ -1,0 +1,172 @@
+"""The Debian package as tools/package.sh makes it, unpacked with dpkg-deb into a temporary folder:
+its files and control fields, and the platform's own checkers on it (desktop-file-validate,
+appstreamcli, lintian)."""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+from package_support import (APP_ID, DEB, DESKTOP_ENTRY, ICON_SIZES, METAINFO, SCHEME_MIME_TYPE, SOURCE_DIR,
+                             exec_arguments, project_version, read_desktop_entry, release_settings)
+
+PROGRAM = "usr/bin/sonvella"
+EXPECTED_FILES = {
+    PROGRAM,
+    DESKTOP_ENTRY,
+    METAINFO,
+    "usr/share/man/man1/sonvella.1.gz",
+    "usr/share/doc/sonvella/copyright",
+    "usr/share/doc/sonvella/changelog.gz",
+} | {"usr/share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID) for size in ICON_SIZES}
+
+
+def run(*command):
+    return subprocess.run(command, capture_output=True, text=True, check=False, timeout=600)
+
+
+def png_header(path):
+    """(width, height, bit depth, colour type) from a PNG's IHDR chunk."""
+    with open(path, "rb") as f:
+        data = f.read(33)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", path + " is not a PNG"
+    return struct.unpack(">IIBB", data[16:26])
+
+
+def alpha_at(path, x, y):
+    """The alpha (0 to 255) of one pixel, read by ImageMagick."""
+    out = run("convert", path, "-alpha", "extract", "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-").stdout
+    return int(re.search(r"\((\d+)", out.strip().splitlines()[-1]).group(1))
+
+
+class PACKAGE_CONTENTS_TEST(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="sonvella_deb_")
+        result = run("dpkg-deb", "-x", DEB, cls.root)
+        if result.returncode != 0:
+            shutil.rmtree(cls.root)
+            raise RuntimeError("dpkg-deb -x failed: " + result.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def path(self, relative):
+        return os.path.join(self.root, relative)
+
+    def control(self, field):
+        return run("dpkg-deb", "-f", DEB, field).stdout.strip()
+
+    def test_it_holds_the_release_program_and_its_desktop_files_only(self):
+        files = set()
+        for folder, _, names in os.walk(self.root):
+            files |= {os.path.relpath(os.path.join(folder, name), self.root) for name in names}
+        self.assertEqual(files, EXPECTED_FILES)
+
+        program = self.path(PROGRAM)
+        self.assertEqual(os.stat(program).st_mode & 0o777, 0o755)
+        self.assertNotIn(".symtab", run("readelf", "-S", "-W", program).stdout, "the program is stripped")
+        # A release build: the https addresses of cmake/settings.cmake, none of the development ones.
+        with open(program, "rb") as f:
+            binary = f.read()
+        for name, url in release_settings().items():
+            self.assertTrue(url.encode() in binary, "%s %s is not in the program" % (name, url))
+        self.assertFalse(b"http://127.0.0.1" in binary, "the program has a development address")
+
+    def test_control_fields_name_the_version_section_and_every_library_the_program_needs(self):
+        self.assertEqual(self.control("Package"), "sonvella")
+        self.assertEqual(self.control("Version"), project_version())
+        self.assertEqual(self.control("Section"), "sound")
+        self.assertEqual(self.control("Architecture"), run("dpkg", "--print-architecture").stdout.strip())
+        self.assertEqual(self.control("Homepage"), release_settings()["SONVELLA_WEBSITE_URL"])
+        synopsis, _, long_description = self.control("Description").partition("\n")
+        self.assertTrue(synopsis and len(synopsis) < 80, synopsis)
+        self.assertGreater(len(long_description.split()), 20)
+
+        depends = {d.split()[0] for d in self.control("Depends").split(", ")}
+        self.assertLessEqual({"xdg-utils", "fonts-inter", "libx11-6", "libxext6"}, depends)
+        # Every library the program links, looked up on this machine, is among the dependencies.
+        needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", self.path(PROGRAM)).stdout)
+        self.assertIn("libcurl.so.4", needed)
+        for library in needed:
+            owners = run("dpkg", "-S", "*/" + library).stdout
+            packages = {line.split(":")[0] for line in owners.splitlines()}
+            self.assertTrue(packages & depends, "%s (from %s) is not a dependency" % (library, packages))
+
+    def test_desktop_entry_passes_its_validator_and_names_what_the_package_holds(self):
+        path = self.path(DESKTOP_ENTRY)
+        result = run("desktop-file-validate", path)
+        print("desktop-file-validate:", result.stdout + result.stderr or "no remarks")
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+
+        entry = read_desktop_entry(path)
+        self.assertEqual(entry["Type"], "Application")
+        self.assertEqual(entry["Name"], "Sonvella")
+        self.assertEqual(entry["Comment"], "Real-time music intelligence.")
+        self.assertTrue(entry["GenericName"])
+        self.assertEqual(exec_arguments(entry), ["sonvella", "%u"])
+        self.assertTrue(os.path.isfile(self.path("usr/bin/" + exec_arguments(entry)[0])))
+        self.assertEqual(entry["Icon"], APP_ID)
+        self.assertEqual(entry["Terminal"], "false")
+        self.assertEqual(entry["Categories"], "AudioVideo;Audio;Music;")
+        self.assertEqual(entry["MimeType"], SCHEME_MIME_TYPE + ";")
+        # The X class JUCE gives the window (the installed-package test reads it off the window).
+        self.assertEqual(entry["StartupWMClass"], "Sonvella")
+        self.assertNotIn("NoDisplay", entry)
+
+    def test_icons_are_the_application_image_at_every_size(self):
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                icon = self.path("usr/share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID))
+                # 8-bit RGBA, transparent around the rounded tile and opaque in its middle.
+                self.assertEqual(png_header(icon), (size, size, 8, 6))
+                self.assertEqual(alpha_at(icon, 0, 0), 0)
+                self.assertEqual(alpha_at(icon, size // 2, size // 2), 255)
+
+    def test_metainfo_passes_its_validator_and_describes_this_release(self):
+        path = self.path(METAINFO)
+        result = run("appstreamcli", "validate", "--no-net", "--explain", path)
+        print("appstreamcli validate:", result.stdout + result.stderr)
+        self.assertEqual(result.returncode, 0)
+        self.assertFalse(re.findall(r"^[EW]: .*", result.stdout, re.MULTILINE))
+
+        component = ET.parse(path).getroot()
+        self.assertEqual(component.get("type"), "desktop-application")
+        self.assertEqual(component.findtext("id"), APP_ID)
+        self.assertEqual(component.findtext("name"), "Sonvella")
+        self.assertEqual(component.findtext("launchable"), os.path.basename(DESKTOP_ENTRY))
+        self.assertEqual(component.findtext("provides/mediatype"), SCHEME_MIME_TYPE)
+        website = release_settings()["SONVELLA_WEBSITE_URL"]
+        self.assertEqual(component.findtext("url[@type='homepage']"), website)
+        self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
+        self.assertEqual(component.find("releases/release").get("version"), project_version())
+
+        # The README's screenshots, published under the website, each at its real size.
+        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        shots = component.findall("screenshots/screenshot")
+        self.assertEqual(shots[0].get("type"), "default")
+        for shot in shots:
+            image = shot.find("image")
+            name = image.text.rpartition("/")[2]
+            with self.subTest(screenshot=name):
+                self.assertEqual(image.text, website + "/screenshots/" + name)
+                local = os.path.join(SOURCE_DIR, "docs", "screenshots", name)
+                self.assertIn("docs/screenshots/" + name, readme)
+                width, height = png_header(local)[:2]
+                self.assertEqual((image.get("width"), image.get("height")), (str(width), str(height)))
+                self.assertTrue(shot.findtext("caption"))
+
+    def test_lintian_finds_no_errors_or_warnings(self):
+        result = run("lintian", "--display-info", "--pedantic", DEB)
+        print("lintian:", result.stdout + result.stderr)
+        self.assertFalse(re.findall(r"^[EW]: .*", result.stdout, re.MULTILINE))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
