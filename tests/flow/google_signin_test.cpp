@@ -301,6 +301,11 @@ TEST_F (GOOGLE_SIGNIN, HostileRepliesForTheGooglePageEndInABriefAlertAndFreeTheB
 
 TEST_F (GOOGLE_SIGNIN, ARequestThreadThatCannotStartStillEndsTheSignIn)
 {
+    // The address-space limit that keeps a thread from starting also stops AddressSanitizer, which
+    // maps its shadow and fake stacks as it goes.
+    if (test::UNDER_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "an address-space limit cannot be placed under AddressSanitizer";
+
     answer_as_backend (0, SIGNED_IN);
 
     {
