@@ -58,18 +58,20 @@ for target in "${targets[@]}"; do
     [ -f "$root/tests/fuzz/$target/dictionary" ] && arguments+=(-dict="$root/tests/fuzz/$target/dictionary")
 
     echo "fuzz: $target for ${seconds}s (log: $folder/fuzz.log)" >&2
+    # Findings of this run are the artifacts newer than this mark; earlier ones stay beside them.
+    touch "$folder/run-started"
     result=0
     (cd "$folder" && "$build_dir/SonvellaFuzz_$target" "${arguments[@]}" "$folder/corpus" "$root/tests/fuzz/$target/corpus") \
         >"$folder/fuzz.log" 2>&1 || result=$?
 
     executions="$(grep -o 'stat::number_of_executed_units: [0-9]*' "$folder/fuzz.log" | grep -o '[0-9]*$' || true)"
     coverage="$(grep -o 'cov: [0-9]* ft: [0-9]*' "$folder/fuzz.log" | tail -1 || true)"
-    findings="$(find "$folder/artifacts" -type f | wc -l)"
+    findings="$(find "$folder/artifacts" -type f -newer "$folder/run-started" | wc -l)"
     echo "fuzz: $target: ${executions:-?} executions, ${coverage:-no coverage line}, corpus $(ls "$folder/corpus" | wc -l) new + $(ls "$root/tests/fuzz/$target/corpus" | wc -l) seeds, findings $findings (exit $result)"
 
     if [ "$result" -ne 0 ] || [ "$findings" -ne 0 ]; then
         status=1
-        find "$folder/artifacts" -type f | sed 's/^/fuzz:   /'
+        find "$folder/artifacts" -type f -newer "$folder/run-started" | sed 's/^/fuzz:   /'
     fi
 done
 

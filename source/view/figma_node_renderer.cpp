@@ -94,8 +94,13 @@ juce::Font FIGMA_NODE_RENDERER_T::make_node_font (const juce::String& family, fl
 {
     const auto style = bold ? juce::Font::bold : juce::Font::plain;
 
+    // A family this system does not have gives a font without a typeface. The framework's text
+    // shaper then shapes any character no fallback typeface holds into no glyphs at all, and reads
+    // through a null pointer when such a run follows another one ("a" and an unassigned code point):
+    // that text is drawn in the default typeface instead.
     if (family.isNotEmpty())
-        return juce::Font (juce::FontOptions (family, size, style));
+        if (juce::Font font (juce::FontOptions (family, size, style)); font.getTypefacePtr() != nullptr)
+            return font;
 
     return juce::Font (juce::FontOptions (size, style));
 }

@@ -47,7 +47,8 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-    // The typeface of a design text: the family when given, else the default sans-serif one.
+    // The typeface of a design text: the family when given and present on this system, else the
+    // default sans-serif one.
     static juce::Font make_node_font (const juce::String& family, float size, bool bold);
 
     // Reports one use of the control to the callback (nothing happens without a callback).

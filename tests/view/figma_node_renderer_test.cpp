@@ -347,6 +347,21 @@ TEST (FIGMA_NODE_RENDERER, TooLongTextStaysOnOneLine)
     EXPECT_LT (rows.getEnd(), 45);
 }
 
+TEST (FIGMA_NODE_RENDERER, TextInAFamilyThisSystemLacksIsDrawnInTheDefaultTypeface)
+{
+    // After "a", a code point of the last private-use plane, which no typeface holds.
+    auto node = make_text (0, 0, 120, 30, juce::String ("a") + juce::String::charToString (0x10fffd));
+    node.font_size = 20.0f;
+    node.font_family = "No Such Family";
+
+    const auto image = paint_node (node);
+    EXPECT_FALSE (inked_rows (image).isEmpty());
+
+    auto in_default = node;
+    in_default.font_family = {};
+    EXPECT_TRUE (same_pixels (image, paint_node (in_default)));
+}
+
 TEST (FIGMA_NODE_RENDERER, KeptTextLayoutDrawsExactlyWhatDrawFittedTextDraws)
 {
     struct CASE_T
