@@ -1,4 +1,6 @@
 // One JUCE GUI initialiser for the whole test run; tests never create a message manager of their own.
+#include "base/detached_thread.h"
+#include "base/message_thread_post.h"
 #include "support/temp_home.h"
 #include "support/x_errors.h"
 
@@ -17,10 +19,14 @@ public:
         // Tests put real windows on a bare X server, as the stand-alone program does.
         sonvella::test::ignore_x_errors();
         juce_init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        // As the program does at start-up: threads hand results to the message thread.
+        sonvella::open_message_thread_posting();
     }
 
     void TearDown() override
     {
+        // Requests a test left running end (their servers are gone) before the framework goes.
+        sonvella::wait_for_detached_threads (60000);
         juce_init.reset();
         home.reset();
     }

@@ -3,14 +3,16 @@
 #   address  build-asan: AddressSanitizer and UndefinedBehaviorSanitizer (with libFuzzer's coverage,
 #            so the fuzz targets come from the same build); every GoogleTest case, then each fuzz
 #            target replaying its corpus and fuzzing for a short fixed time;
-#   thread   build-tsan: ThreadSanitizer; the suites whose code runs on more than one thread.
+#   thread   build-tsan: ThreadSanitizer; every GoogleTest case, among them the suites whose code
+#            runs on threads of its own (requests, sign-in polling, update checks, the log,
+#            start-up and shut-down).
 # A sanitizer's first finding fails the run.
-#   tools/test_sanitized.sh [address] [thread]     (address when none is named)
+#   tools/test_sanitized.sh [address] [thread]     (both when none is named)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(address)
+[ ${#stages[@]} -gt 0 ] || stages=(address thread)
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -20,9 +22,6 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # end-to-end runs of the program, the development backend's own test, the package tests and the
 # fuzz targets.
 not_unit_tests='^(e2e|layers|platform|fuzz|dev_backend|package)\.'
-# The suites whose code runs on threads of its own: requests, sign-in polling, update checks,
-# the log, start-up and shut-down.
-threaded_suites='^(AUTH_API|AUTH_SESSION|HTTP_JSON_REQUEST|FILE_LOG|EMAIL_SIGNIN|GOOGLE_SIGNIN|GOOGLE_SIGNIN_STATES|UPDATE_LIBRARY|UPDATER_WIN|UPDATER_CALLBACKS|STANDALONE_STARTUP|SESSION_RESUME|PROCESSOR|FUZZ_FINDINGS)\.'
 
 for stage in "${stages[@]}"; do
     case "$stage" in
@@ -37,7 +36,7 @@ for stage in "${stages[@]}"; do
             build_dir="$root/build-tsan"
             CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=thread" \
                 "$root/tools/setup.sh" "$build_dir" SonvellaTests
-            "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -R "$threaded_suites"
+            "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
             ;;
         *)
             echo "test_sanitized: unknown stage '$stage' (address or thread)" >&2

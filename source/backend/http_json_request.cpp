@@ -1,6 +1,7 @@
 #include "backend/http_json_request.h"
 
 #include "base/file_log.h"
+#include "base/message_thread_post.h"
 #include "base/strict_json.h"
 #include "base/strict_text.h"
 
@@ -137,9 +138,9 @@ void deliver_result (AUTH_CALLBACK callback, AUTH_RESULT_T result)
     if (! callback)
         return;
 
-    juce::MessageManager::callAsync ([callback = std::move (callback), result = std::move (result)]
-                                     {
-                                         callback (result);
-                                     });
+    post_to_message_thread ([callback = std::move (callback), result = std::move (result)]
+                            {
+                                callback (result);
+                            });
 }
 } // namespace sonvella

@@ -26,6 +26,6 @@ AUTH_RESULT_T get_json (const juce::String& url, const REQUEST_LIMITS_T& limits 
 AUTH_RESULT_T unstarted_request_result (const juce::String& url, bool is_post);
 
 // Posts the callback with the result to the message thread and returns at once. An empty
-// callback drops the result.
+// callback drops the result, and so does a program that is shutting down.
 void deliver_result (AUTH_CALLBACK callback, AUTH_RESULT_T result);
 } // namespace sonvella

@@ -75,7 +75,13 @@ void start_file_log()
                                         juce::String ("Sonvella v") + APP_VERSION + " log start",
                                         LOG_MAX_INITIAL_SIZE));
     make_file_private (file);
-    juce::Logger::setCurrentLogger (logger.get());
+
+    {
+        // A request thread may be writing a line through the logger it replaces.
+        const juce::ScopedLock hold (logger_lock());
+        juce::Logger::setCurrentLogger (logger.get());
+    }
+
     log_line ("[boot] file logger -> " + file.getFullPathName());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/updater_callbacks.h"
 
 #include "base/file_log.h"
+#include "base/message_thread_post.h"
 
 #include <juce_events/juce_events.h>
 
@@ -42,10 +43,10 @@ void updater_shutdown_request()
 {
     log_line (juce::String::fromUTF8 ("[winsparkle] callback: shutdown requested \xe2\x80\x94 quitting JUCEApplication"));
 
-    juce::MessageManager::callAsync ([]
-                                     {
-                                         if (auto* application = juce::JUCEApplicationBase::getInstance())
-                                             application->systemRequestedQuit();
-                                     });
+    post_to_message_thread ([]
+                            {
+                                if (auto* application = juce::JUCEApplicationBase::getInstance())
+                                    application->systemRequestedQuit();
+                            });
 }
 } // namespace sonvella

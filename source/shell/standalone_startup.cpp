@@ -1,8 +1,10 @@
 #include "shell/standalone_startup.h"
 
 #include "base/app_colours.h"
+#include "base/detached_thread.h"
 #include "base/file_log.h"
 #include "base/home_folder.h"
+#include "base/message_thread_post.h"
 #include "base/process_instances.h"
 #include "flow/google_signin.h"
 #include "platform/main_menu_bar.h"
@@ -14,11 +16,20 @@
 
 namespace sonvella
 {
+namespace
+{
+// How long quitting waits for requests and the browser opener.
+constexpr int SHUTDOWN_THREAD_WAIT_MS = 2000;
+} // namespace
+
 void run_standalone_startup (APP_CONTEXT_T& context)
 {
     // From here on every line goes to the log file.
     if (file_logger_instance() == nullptr)
         start_file_log();
+
+    // Requests and update checks hand their results to this thread from here on.
+    open_message_thread_posting();
 
     // The wrapper keeps its audio settings in "~/.config/<name>.settings". Without a usable home
     // folder the program writes no file of its own, and the wrapper keeps none either: the
@@ -45,6 +56,13 @@ void run_standalone_startup (APP_CONTEXT_T& context)
 void run_standalone_shutdown()
 {
     release_main_menu_bar();
+
+    // A request or the browser opener still running would otherwise meet the framework's static
+    // objects as the process destroys them. Requests end by their deadline, so the wait is
+    // bounded instead: one that still runs then is left to end with the program.
+    if (const auto still_running = wait_for_detached_threads (SHUTDOWN_THREAD_WAIT_MS); still_running > 0)
+        log_line ("[shutdown] " + juce::String (still_running) + " background thread(s) still running after "
+                  + juce::String (SHUTDOWN_THREAD_WAIT_MS) + " ms are left to end with the program");
 }
 
 void configure_host_window (juce::Component& editor)

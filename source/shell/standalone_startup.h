@@ -13,7 +13,8 @@ class APP_CONTEXT_T;
 // handler's start, which may hand a link from the command line to the context at once.
 void run_standalone_startup (APP_CONTEXT_T& context);
 
-// Run first in each stand-alone processor's destruction: releases the menu bar model.
+// Run first in each stand-alone processor's destruction: releases the menu bar model, then waits
+// a short bounded time for the background threads (requests, the browser opener) to end.
 void run_standalone_shutdown();
 
 // Runs each time the editor's parent hierarchy changes, in any wrapper.

@@ -330,20 +330,22 @@ TEST (HTTP_JSON_REQUEST, DeliverResultRunsTheCallbackOnTheMessageThread)
     sent.message = "later";
     sent.json = juce::JSON::parse (R"({"a":"b"})");
 
-    juce::Thread::launch ([delivery, sent]
-                          {
-                              deliver_result ([delivery] (const AUTH_RESULT_T& result)
-                                              {
-                                                  delivery->on_message_thread = juce::MessageManager::existsAndIsCurrentThread();
-                                                  delivery->result = result;
-                                                  delivery->arrived = true;
-                                              },
-                                              sent);
-                              // An empty callback drops its result.
-                              deliver_result ({}, sent);
-                          });
+    std::thread sender ([delivery, sent]
+                        {
+                            deliver_result ([delivery] (const AUTH_RESULT_T& result)
+                                            {
+                                                delivery->on_message_thread = juce::MessageManager::existsAndIsCurrentThread();
+                                                delivery->result = result;
+                                                delivery->arrived = true;
+                                            },
+                                            sent);
+                            // An empty callback drops its result.
+                            deliver_result ({}, sent);
+                        });
 
-    ASSERT_TRUE (test::run_until ([&] { return delivery->arrived.load(); }));
+    const auto arrived = test::run_until ([&] { return delivery->arrived.load(); });
+    sender.join();
+    ASSERT_TRUE (arrived);
     EXPECT_TRUE (delivery->on_message_thread);
     EXPECT_FALSE (delivery->result.ok);
     EXPECT_EQ (delivery->result.http_status, 403);

@@ -50,7 +50,9 @@ TEST (STRICT_TEXT, TakesWellFormedUtf8WithoutNulOnly)
 
         // Taken text keeps its bytes exactly.
         if (text.has_value())
+        {
             EXPECT_EQ (std::string (text->toRawUTF8(), text->getNumBytesAsUTF8()), row.bytes);
+        }
     }
 
     // Only the given bytes count: a NUL after them is no part of the text.

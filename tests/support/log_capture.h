@@ -1,11 +1,14 @@
 // Records the lines written through juce::Logger while it lives: it makes itself JUCE's current
 // logger on construction and puts the previous logger back on destruction. Lines may arrive
-// from any thread.
+// from any thread, also from a request an earlier test started: the logger is swapped under the
+// lock every line is written under.
 //
 //     sonvella::test::LOG_CAPTURE_T log;
 //     run_something();
 //     EXPECT_EQ (log.count_starting_with ("[figma_parser] "), 1);
 #pragma once
+
+#include "base/process_instances.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,14 +18,17 @@ class LOG_CAPTURE_T final : public juce::Logger
 {
 public:
     LOG_CAPTURE_T()
-        : previous (juce::Logger::getCurrentLogger())
     {
+        const juce::ScopedLock hold (logger_lock());
+        previous = juce::Logger::getCurrentLogger();
         juce::Logger::setCurrentLogger (this);
     }
 
     ~LOG_CAPTURE_T() override
     {
         // Put back whatever was there before, unless another logger has taken over since.
+        const juce::ScopedLock hold (logger_lock());
+
         if (juce::Logger::getCurrentLogger() == this)
             juce::Logger::setCurrentLogger (previous);
     }
@@ -65,7 +71,7 @@ protected:
     }
 
 private:
-    juce::Logger* const previous;
+    juce::Logger* previous = nullptr;
     juce::CriticalSection lock;
     juce::StringArray recorded;
 };

@@ -5,7 +5,7 @@
 //
 //     {
 //         test::NO_NEW_THREADS_T no_threads;
-//         api.request_code (...);      // juce::Thread::launch fails inside
+//         api.request_code (...);      // its request thread cannot start
 //     }
 #pragma once
 

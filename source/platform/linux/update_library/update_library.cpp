@@ -5,6 +5,7 @@
 #include "update_library_api.h"
 
 #include "base/file_log.h"
+#include "base/message_thread_post.h"
 #include "platform/linux/update_library/pem_key.h"
 #include "platform/linux/update_library/update_library_state.h"
 #include "platform/linux/update_library/update_window.h"
@@ -143,8 +144,9 @@ public:
                 return;
             }
 
-            // One check at a time: a check asked for while one runs is dropped, not queued.
-            if (worker != nullptr && worker->isThreadRunning())
+            // One check at a time: a check asked for while one runs is dropped, not queued. A check
+            // runs until its outcome is reported; its thread may take a moment longer to end.
+            if (check_running)
             {
                 log_line ("[updates] check ignored: a check is already running");
                 return;
@@ -164,7 +166,7 @@ public:
                                                        {
                                                            finish_check (this_generation, app_name, outcome);
                                                        });
-            worker->startThread();
+            check_running = worker->startThread();
         }
     }
 
@@ -176,6 +178,7 @@ public:
             const std::lock_guard<std::mutex> hold (lock);
             ++generation;
             state.initialised = false;
+            check_running = false;
             stopping = std::move (worker);
         }
 
@@ -197,14 +200,14 @@ public:
         if (messages == nullptr || messages->isThisTheMessageThread())
             delete window.get();
         else
-            juce::MessageManager::callAsync ([this] { delete window.get(); });
+            post_to_message_thread ([this] { delete window.get(); });
     }
 
     UPDATE_LIBRARY_STATE_T snapshot()
     {
         const std::lock_guard<std::mutex> hold (lock);
         auto copy = state;
-        copy.checking = worker != nullptr && worker->isThreadRunning();
+        copy.checking = check_running;
         return copy;
     }
 
@@ -237,12 +240,15 @@ private:
             const std::lock_guard<std::mutex> hold (lock);
             ++state.finished_checks;
             state.last_outcome = outcome;
+
+            if (check_generation == generation)
+                check_running = false;
         }
 
-        juce::MessageManager::callAsync ([this, check_generation, app_name, outcome]
-                                         {
-                                             show_window (check_generation, app_name, outcome);
-                                         });
+        post_to_message_thread ([this, check_generation, app_name, outcome]
+                                {
+                                    show_window (check_generation, app_name, outcome);
+                                });
     }
 
     // On the message thread.
@@ -264,6 +270,8 @@ private:
     std::mutex lock;
     UPDATE_LIBRARY_STATE_T state;
     std::unique_ptr<CHECK_THREAD_T> worker;
+    // From a check's start until its outcome is reported (or the library is cleaned up).
+    bool check_running = false;
     // Moves on at every cleanup, so that results of checks started before it are dropped.
     juce::uint32 generation = 0;
 

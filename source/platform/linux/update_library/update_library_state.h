@@ -31,7 +31,7 @@ struct UPDATE_LIBRARY_STATE_T
 
     // Between win_sparkle_init and win_sparkle_cleanup.
     bool initialised = false;
-    // True while a check's thread runs.
+    // From a check's start until its outcome is reported.
     bool checking = false;
 
     // The name of every library function called, in order, without its arguments.
