@@ -1,6 +1,6 @@
 """Hostile input reaching the real program: a backend reply shaped to exhaust the JSON reader's
-stack, and update feeds shaped to exhaust the XML reader's stack or to hang it. The program refuses
-each one, stays usable and quits promptly."""
+stack, update feeds shaped to exhaust the XML reader's stack or to hang it, and a backend that never
+answers. The program refuses each one, stays usable and quits promptly."""
 import http.server
 import os
 import threading
@@ -36,11 +36,14 @@ LOOPING_FEED = b"<rss><?a?>x</rss>"
 
 class STAND_IN_SERVER_T:
     """An HTTP server on a loopback port that answers each path with the bytes set for it (404 for
-    any other) and counts the requests per path."""
+    any other), or holds the request unanswered until the server closes, and counts the requests
+    per path."""
 
     def __init__(self, port):
         self.replies = {}
         self.counts = {}
+        self.held = set()
+        self.closing = threading.Event()
         self.lock = threading.Lock()
         owner = self
 
@@ -53,6 +56,10 @@ class STAND_IN_SERVER_T:
                 with owner.lock:
                     owner.counts[path] = owner.counts.get(path, 0) + 1
                     status, body = owner.replies.get(path, (404, b""))
+                    hold = path in owner.held
+                if hold:
+                    owner.closing.wait()
+                    return
                 self.send_response(status)
                 self.send_header("Content-Type", "application/octet-stream")
                 self.send_header("Content-Length", str(len(body)))
@@ -79,11 +86,16 @@ class STAND_IN_SERVER_T:
         with self.lock:
             self.replies[path] = (status, body)
 
+    def hold(self, path):
+        with self.lock:
+            self.held.add(path)
+
     def count(self, path):
         with self.lock:
             return self.counts.get(path, 0)
 
     def close(self):
+        self.closing.set()
         self.server.shutdown()
         self.server.server_close()
 
@@ -139,13 +151,16 @@ class HOSTILE_INPUT_TEST(unittest.TestCase):
     def count_lines(self, text):
         return sum(text in line for line in self.app.log_lines())
 
-    def test_a_crash_shaped_reply_is_refused_and_the_button_works_again(self):
-        self.backend.serve("/launch/auth/google/url", CRASHING_REPLY)
+    def open_sign_in(self):
         self.app.wait_for_log("[mvp_view] no session")
         self.click(GET_STARTED, STATE + "ONBOARDING_AGREEMENTS")
         self.click(ACCEPT_PRIVACY, "[control] toggle: accept_privacy (")
         self.click(ACCEPT_TERMS, "[control] toggle: accept_terms (")
         self.click(CONTINUE, STATE + "ONBOARDING_SIGN_IN_EMAIL")
+
+    def test_a_crash_shaped_reply_is_refused_and_the_button_works_again(self):
+        self.backend.serve("/launch/auth/google/url", CRASHING_REPLY)
+        self.open_sign_in()
 
         # The reply arrives whole, counts as no JSON and ends the sign-in.
         self.click(GOOGLE, "[auth] google_url response missing auth_url or state")
@@ -178,6 +193,17 @@ class HOSTILE_INPUT_TEST(unittest.TestCase):
 
         self.assertEqual(self.website.count("/appcast.xml"), 3)
         self.assertEqual(self.app.stop(), 0)
+
+    def test_quitting_with_a_request_the_backend_never_answers_waits_only_briefly(self):
+        self.backend.hold("/launch/auth/google/url")
+        self.open_sign_in()
+        self.app.click_design(*GOOGLE)
+        wait_for(lambda: self.backend.count("/launch/auth/google/url") == 1, what="the google/url request")
+
+        # The request would run to its 30 s deadline; quitting waits 2 s for it, says so and exits.
+        self.assertEqual(self.app.stop(deadline=20), 0)
+        self.assertEqual(self.count_lines("[shutdown] 1 background thread(s) still running after 2000 ms are left to end "
+                                          "with the program"), 1)
 
 
 if __name__ == "__main__":
