@@ -41,6 +41,32 @@ bool has_readable_exponents (const juce::String& path_data)
 
     return true;
 }
+
+// The framework's SVG path reader steps one character on past an "H" or "V" that has no number
+// after it, and so past the end of the text when nothing but spaces and commas follows (it reads
+// outside the string). Path data that ends in such a command counts as path data that does not
+// parse.
+bool ends_with_a_complete_command (const juce::String& path_data)
+{
+    auto last = path_data.getCharPointer().findTerminatingNull();
+    const auto start = path_data.getCharPointer();
+
+    while (last != start)
+    {
+        const auto c = *--last;
+
+        if (! juce::CharacterFunctions::isWhitespace (c) && c != ',')
+            return c != 'H' && c != 'h' && c != 'V' && c != 'v';
+    }
+
+    return true;
+}
+
+// Path data the framework's path reader can read safely.
+bool is_readable_path_data (const juce::String& path_data)
+{
+    return has_readable_exponents (path_data) && ends_with_a_complete_command (path_data);
+}
 } // namespace
 
 FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback)
@@ -58,7 +84,7 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
     setInterceptsMouseClicks (is_interactive, true);
     set_up_keyboard();
 
-    if (node.has_icon && node.svg_path.isNotEmpty() && has_readable_exponents (node.svg_path))
+    if (node.has_icon && node.svg_path.isNotEmpty() && is_readable_path_data (node.svg_path))
     {
         icon_path = juce::Drawable::parseSVGPath (node.svg_path);
         has_icon_path = ! icon_path.isEmpty();
