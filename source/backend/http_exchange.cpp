@@ -1,6 +1,7 @@
 #include "backend/http_exchange.h"
 
-#include <algorithm>
+#include "base/bounded_read.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -122,29 +123,15 @@ EXCHANGE_T run_http_exchange (const juce::URL& request,
         return exchange;
     }
 
-    // One byte more than the limit is enough to know the body is too long.
-    juce::MemoryOutputStream body;
-    char buffer[16384];
-
-    while (body.getDataSize() <= limit)
-    {
-        const auto wanted = std::min (sizeof (buffer), limit + 1 - body.getDataSize());
-        const auto count = stream.read (buffer, (int) wanted);
-
-        if (count <= 0)
-            break;
-
-        body.write (buffer, (size_t) count);
-    }
+    exchange.body = read_up_to_one_past (stream, limit);
 
     if (watch.has_expired())
         exchange.outcome = EXCHANGE_TOO_SLOW;
-    else if (body.getDataSize() > limit)
+    else if (exchange.body.getSize() > limit)
         exchange.outcome = EXCHANGE_TOO_LARGE;
     else
         exchange.outcome = EXCHANGE_REPLIED;
 
-    exchange.body = body.getMemoryBlock();
     return exchange;
 }
 } // namespace sonvella

@@ -18,18 +18,18 @@ std::optional<int> number_in (const std::string& text, int low, int high)
 }
 } // namespace
 
-bool FAILURES_T::add (const std::string& spec, std::string& error)
+bool FAILURES_T::add (const std::string& rule, std::string& error)
 {
-    const auto equals = spec.find ('=');
+    const auto equals = rule.find ('=');
 
-    if (equals == std::string::npos || equals == 0 || spec[0] != '/')
+    if (equals == std::string::npos || equals == 0 || rule[0] != '/')
     {
         error = "expected ROUTE=KIND[*COUNT] with ROUTE a path such as /launch/auth/request-code";
         return false;
     }
 
-    const auto route = spec.substr (0, equals);
-    auto kind = spec.substr (equals + 1);
+    const auto route = rule.substr (0, equals);
+    auto kind = rule.substr (equals + 1);
     FAILURE_T failure;
     const auto star = kind.find ('*');
 
@@ -77,7 +77,7 @@ bool FAILURES_T::add (const std::string& spec, std::string& error)
 
     const std::lock_guard<std::mutex> hold (mutex);
     chosen[route] = failure;
-    specs[route] = spec;
+    rules[route] = rule;
     return true;
 }
 
@@ -100,7 +100,7 @@ std::string FAILURES_T::describe() const
     const std::lock_guard<std::mutex> hold (mutex);
     std::string out;
 
-    for (const auto& entry : specs)
+    for (const auto& entry : rules)
         out += (out.empty() ? "" : ", ") + entry.second;
 
     return out;

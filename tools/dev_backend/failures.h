@@ -27,7 +27,7 @@ class FAILURES_T
 {
 public:
     // Reads one ROUTE=KIND[*COUNT]; false, with the reason in `error`, when it is not one.
-    bool add (const std::string& spec, std::string& error);
+    bool add (const std::string& rule, std::string& error);
 
     bool empty() const { return chosen.empty(); }
 
@@ -40,6 +40,6 @@ public:
 private:
     mutable std::mutex mutex;
     std::map<std::string, FAILURE_T> chosen;
-    std::map<std::string, std::string> specs;
+    std::map<std::string, std::string> rules;
 };
 } // namespace dev_backend

@@ -61,8 +61,8 @@ int main (int argc, char** argv)
 
     FAILURES_T failures;
 
-    for (const auto& spec : options->failures)
-        failures.add (spec, error);
+    for (const auto& rule : options->failures)
+        failures.add (rule, error);
 
     LIMITS_T limits;
     limits.pending_lifetime_s = options->pending_lifetime_s;

@@ -330,10 +330,10 @@ class CHOSEN_FAILURES_TEST(BACKEND_TEST):
         self.assertEqual(backend.post("/launch/auth/google/url", {}, headers={"Content-Type": "text/plain"}).status, 415)
 
     def test_a_malformed_choice_stops_the_backend_at_start(self):
-        for spec in ("/launch/auth/request-code=404", "request-code=500", "/launch/verify-token=slow:x",
+        for rule in ("/launch/auth/request-code=404", "request-code=500", "/launch/verify-token=slow:x",
                      "/launch/verify-token=500*0"):
-            with self.subTest(spec):
-                result = subprocess.run([os.environ["SONVELLA_DEV_BACKEND"], "--fail", spec],
+            with self.subTest(rule):
+                result = subprocess.run([os.environ["SONVELLA_DEV_BACKEND"], "--fail", rule],
                                         capture_output=True, text=True, timeout=DEADLINE)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn("bad --fail", result.stderr)

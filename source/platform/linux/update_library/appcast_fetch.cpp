@@ -1,5 +1,6 @@
 #include "platform/linux/update_library/appcast_fetch.h"
 
+#include "base/bounded_read.h"
 #include "platform/linux/update_library/appcast.h"
 #include "platform/linux/update_library/feed_address.h"
 
@@ -71,22 +72,9 @@ FETCH_RESULT_T APPCAST_FETCHER_T::fetch (const juce::String& address)
         if (stream.getTotalLength() > (juce::int64) MAX_APPCAST_BYTES)
             return failure ("feed larger than " + juce::String ((juce::int64) MAX_APPCAST_BYTES) + " bytes", status);
 
-        // One byte more than the limit is enough to know the body is too long.
-        juce::MemoryOutputStream body;
-        char buffer[16384];
+        auto body = read_up_to_one_past (stream, MAX_APPCAST_BYTES);
 
-        while (body.getDataSize() <= MAX_APPCAST_BYTES)
-        {
-            const auto wanted = std::min (sizeof (buffer), MAX_APPCAST_BYTES + 1 - body.getDataSize());
-            const auto count = stream.read (buffer, (int) wanted);
-
-            if (count <= 0)
-                break;
-
-            body.write (buffer, (size_t) count);
-        }
-
-        if (body.getDataSize() > MAX_APPCAST_BYTES)
+        if (body.getSize() > MAX_APPCAST_BYTES)
             return failure ("feed larger than " + juce::String ((juce::int64) MAX_APPCAST_BYTES) + " bytes", status);
 
         if (stream.isError())
@@ -102,7 +90,7 @@ FETCH_RESULT_T APPCAST_FETCHER_T::fetch (const juce::String& address)
         FETCH_RESULT_T result;
         result.ok = true;
         result.http_status = status;
-        result.body = body.getMemoryBlock();
+        result.body = std::move (body);
         return result;
     }
 }
