@@ -26,7 +26,7 @@ add_test(NAME layers.program_sources
 add_test(NAME platform.url_scheme_registry_under_wine
     COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}"
             "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/url_scheme_registry_wine"
-            -P "${CMAKE_SOURCE_DIR}/tests/platform/windows/under_wine/run_under_wine.cmake")
+            -P "${CMAKE_SOURCE_DIR}/tests/platform/url_scheme/windows/under_wine/run_under_wine.cmake")
 set_tests_properties(platform.url_scheme_registry_under_wine PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 300)
 
@@ -51,7 +51,7 @@ endif()
 file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
 # Benchmarks have their own program, the Windows program run under Wine is built by its own test,
 # and each fuzz harness is a program of its own (cmake/fuzz.cmake).
-list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|platform/windows/under_wine)/")
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|platform/url_scheme/windows/under_wine)/")
 sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})

@@ -1,7 +1,7 @@
 #include "flow/website_links.h"
 
-#include "base/file_log.h"
-#include "platform/website.h"
+#include "base/log/file_log.h"
+#include "platform/browser/website.h"
 
 namespace sonvella
 {

@@ -2,7 +2,7 @@
 // page and the terms (support) page. None sends a request or changes the view.
 #pragma once
 
-#include "flow/view_sm_action.h"
+#include "flow/view_states/view_sm_action.h"
 
 namespace sonvella
 {

@@ -5,7 +5,7 @@
 // it shows is kept in an image between repaints.
 #pragma once
 
-#include "view/control_event.h"
+#include "view/controls/control_event.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

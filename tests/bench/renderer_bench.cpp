@@ -8,10 +8,10 @@
 //       --benchmark_report_aggregates_only=true
 #include "base/named_resource.h"
 #include "flow/app_context.h"
-#include "flow/view_state.h"
-#include "view/design_parser.h"
-#include "view/renderer_access.h"
-#include "view/figma_node_renderer.h"
+#include "flow/view_states/view_state.h"
+#include "view/design/design_parser.h"
+#include "view/renderer/renderer_access.h"
+#include "view/renderer/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
 

@@ -1,4 +1,4 @@
-#include "flow/view_state.h"
+#include "flow/view_states/view_state.h"
 #include "shell/plugin_editor.h"
 #include "shell/view_holder_access.h"
 #include "shell/plugin_processor.h"

@@ -2,9 +2,9 @@
 // on a thread with a small stack, so nesting that escapes the reader's guard overflows it. The
 // releases read must be well-formed (a trimmed version, strict text everywhere) and the release
 // the check picks must be the newest of them.
-#include "base/strict_text.h"
-#include "platform/linux/update_library/update_check.h"
-#include "platform/linux/update_library/version_compare.h"
+#include "base/text/strict_text.h"
+#include "platform/updates/linux/update_library/update_check.h"
+#include "platform/updates/linux/update_library/version_compare.h"
 
 #include "fuzz/fuzz_support.h"
 

@@ -3,8 +3,8 @@
 // never in the file is refused and leaves the file as it was; a remembered one is honoured exactly
 // once; a line "<expiry> <state>" with a future expiry and a storable state is honoured; the file
 // written back holds at most 32 lines of that form.
-#include "base/strict_text.h"
-#include "flow/google_signin_states.h"
+#include "base/text/strict_text.h"
+#include "flow/signin/google_signin_states.h"
 
 #include "fuzz/fuzz_support.h"
 

@@ -4,8 +4,8 @@
 // starts exactly the program (a path that is not UTF-8 text gets no entry); the list gains the
 // default-handler line in a [Default Applications] group and keeps every other line byte for
 // byte; the second run changes neither file.
-#include "base/strict_text.h"
-#include "platform/linux/url_scheme_handler_linux.h"
+#include "base/text/strict_text.h"
+#include "platform/url_scheme/linux/url_scheme_handler_linux.h"
 
 #include "fuzz/fuzz_support.h"
 
