@@ -3,7 +3,6 @@
 #include "flow/signin/email_signin.h"
 #include "flow/signin/google_signin.h"
 #include "flow/view_states/view_sm_actions.h"
-#include "flow/website_links.h"
 
 namespace sonvella
 {

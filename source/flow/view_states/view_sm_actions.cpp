@@ -4,6 +4,7 @@
 #include "flow/app_context.h"
 #include "flow/view_states/view_state.h"
 #include "flow/view_states/view_trigger.h"
+#include "platform/browser/website.h"
 
 namespace sonvella
 {
@@ -64,5 +65,24 @@ int32_t on_get_started (int32_t, APP_CONTEXT_T*)
 {
     log_line ("[VIEW_SM] get_started -> ONBOARDING_AGREEMENTS");
     return ONBOARDING_AGREEMENTS;
+}
+
+int32_t on_join_waitlist (int32_t, APP_CONTEXT_T*)
+{
+    log_line ("[VIEW_SM] join_waitlist -> opening " + website_host_name());
+    open_website_page ({});
+    return KEEP_NEXT_STATE;
+}
+
+int32_t on_open_privacy_link (int32_t, APP_CONTEXT_T*)
+{
+    open_website_page ("/privacy");
+    return KEEP_NEXT_STATE;
+}
+
+int32_t on_open_terms_link (int32_t, APP_CONTEXT_T*)
+{
+    open_website_page ("/support");
+    return KEEP_NEXT_STATE;
 }
 } // namespace sonvella

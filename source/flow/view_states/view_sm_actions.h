@@ -1,5 +1,6 @@
 // The state machine's own actions, which need no backend: the default logging action, the two
-// agreement toggles, and the onboarding steps welcome -> agreements -> e-mail sign-in.
+// agreement toggles, the onboarding steps welcome -> agreements -> e-mail sign-in, and the links
+// to pages of the product website.
 #pragma once
 
 #include "flow/view_states/view_sm_action.h"
@@ -21,4 +22,10 @@ int32_t on_continue (int32_t trigger, APP_CONTEXT_T* context);
 
 // Always ONBOARDING_AGREEMENTS.
 int32_t on_get_started (int32_t trigger, APP_CONTEXT_T* context);
+
+// Open the waiting list (the website's root), the privacy page and the terms (support) page. None
+// sends a request or changes the view.
+int32_t on_join_waitlist (int32_t trigger, APP_CONTEXT_T* context);
+int32_t on_open_privacy_link (int32_t trigger, APP_CONTEXT_T* context);
+int32_t on_open_terms_link (int32_t trigger, APP_CONTEXT_T* context);
 } // namespace sonvella

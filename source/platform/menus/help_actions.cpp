@@ -1,7 +1,7 @@
 #include "platform/menus/help_actions.h"
 
 #include "base/app_constants.h"
-#include "platform/updates/updater_instance.h"
+#include "platform/updates/updater_interface.h"
 
 namespace sonvella
 {

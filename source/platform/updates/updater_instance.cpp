@@ -1,4 +1,4 @@
-#include "platform/updates/updater_instance.h"
+#include "platform/updates/updater_interface.h"
 
 #include "base/process_instances.h"
 

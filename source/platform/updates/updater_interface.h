@@ -15,4 +15,7 @@ public:
     // True once the update library has been set up.
     virtual bool is_initialised() = 0;
 };
+
+// The process-wide updater, or null when this process has none. The caller does not own it.
+UPDATER_INTERFACE_T* get_updater();
 } // namespace sonvella

@@ -6,7 +6,6 @@
 #include "flow/view_states/view_state.h"
 #include "flow/view_states/view_state_machine.h"
 #include "flow/view_states/view_trigger.h"
-#include "flow/website_links.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

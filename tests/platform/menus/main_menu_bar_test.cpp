@@ -3,7 +3,7 @@
 #include "platform/menus/help_actions.h"
 #include "platform/menus/main_menu_bar_access.h"
 #include "platform/menus/main_menu_bar.h"
-#include "platform/updates/updater_instance.h"
+#include "platform/updates/updater_interface.h"
 
 #include "support/message_loop.h"
 #include "support/test_application.h"
