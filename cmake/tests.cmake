@@ -69,9 +69,7 @@ sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})
 target_include_directories(SonvellaTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-target_compile_definitions(SonvellaTests PRIVATE
-    SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    SONVELLA_STANDALONE_PATH="$<TARGET_FILE:Sonvella_Standalone>")
+target_compile_definitions(SonvellaTests PRIVATE SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 sonvella_use_juce_headers(SonvellaTests)
 target_link_libraries(SonvellaTests PRIVATE GTest::gtest GTest::gmock)
 # The end-to-end tests start the real program.

@@ -182,7 +182,7 @@ TEST (DESIGN_DOCUMENT, TenStateRootsInOrder)
 // No such colour, in the table below.
 constexpr juce::int64 NONE = -1;
 
-TEST (DESIGN_DOCUMENT, InteractiveNodesOfPart21)
+TEST (DESIGN_DOCUMENT, InteractiveNodesHaveTheirKindsPlacesAndColours)
 {
     struct ROW_T
     {
