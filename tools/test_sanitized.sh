@@ -28,14 +28,14 @@ for stage in "${stages[@]}"; do
         address)
             build_dir="$root/build-asan"
             CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=address,undefined,fuzzer-no-link" \
-                "$root/tools/setup.sh" "$build_dir" SonvellaTests SonvellaFuzzers
+                "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaTests SonvellaFuzzers
             "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
             "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -L fuzz
             ;;
         thread)
             build_dir="$root/build-tsan"
             CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=thread" \
-                "$root/tools/setup.sh" "$build_dir" SonvellaTests
+                "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaTests
             "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
             ;;
         *)
