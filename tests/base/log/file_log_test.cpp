@@ -111,10 +111,11 @@ TEST (FILE_LOG, ValuesFromOutsideCannotStartALineOfTheirOwn)
         { "[auth] google_url failed: a\r\tb\x1b[2Jc\x7f", "[auth] google_url failed: a\\r\\tb\\x1b[2Jc\\x7f" },
         { juce::String::fromUTF8 ("[oauth-cb] google_verify failed: a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9"),
           "[oauth-cb] google_verify failed: a\\x85b\\u2028c\\u2029" },
+        // A line is cut at 4096 characters, counted after escaping: 26 + 4070 and 28 + 4068.
         { "[auth] google_url failed: " + juce::String::repeatedString ("e", 10000),
-          ("[auth] google_url failed: " + juce::String::repeatedString ("e", 10000)).substring (0, MAX_LOG_LINE_CHARACTERS) + ellipsis },
+          "[auth] google_url failed: " + juce::String::repeatedString ("e", 4070) + ellipsis },
         { "[auth] google_url failed: \n" + juce::String::repeatedString ("e", 10000),
-          ("[auth] google_url failed: \\n" + juce::String::repeatedString ("e", 10000)).substring (0, MAX_LOG_LINE_CHARACTERS) + ellipsis },
+          "[auth] google_url failed: \\n" + juce::String::repeatedString ("e", 4068) + ellipsis },
     };
 
     test::TEMP_HOME_T home;

@@ -20,7 +20,13 @@ std::string repeat (const std::string& piece, int times)
     return out;
 }
 
-juce::Result check (const std::string& text, int max_depth = MAX_JSON_NESTING)
+// At the program's own limit of nesting (512 levels), or at the given one.
+juce::Result check (const std::string& text)
+{
+    return check_strict_json (text.data(), text.size());
+}
+
+juce::Result check (const std::string& text, int max_depth)
 {
     return check_strict_json (text.data(), text.size(), max_depth);
 }

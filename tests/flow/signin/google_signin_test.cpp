@@ -260,10 +260,10 @@ TEST_F (GOOGLE_SIGNIN, HostileRepliesForTheGooglePageEndInABriefAlertAndFreeTheB
         { "a 5 MB message", { 503, "application/json", R"({"error":"busy","message":")" + std::string (5000000, 'm') + R"("})" },
           "network_error", unreachable },
         { "a 100 KB message", { 503, "application/json", R"({"error":"busy","message":")" + long_message + R"("})" },
-          "busy", juce::String (long_message.substr (0, MAX_ALERT_MESSAGE_CHARACTERS)) + ellipsis },
+          "busy", juce::String (long_message.substr (0, 300)) + ellipsis }, // the alert shows 300 characters of it
         { "a 100 KB error code", { 503, "application/json", R"({"error":")" + std::string (100000, 'e') + R"("})" },
           juce::String (std::string (100000, 'e')),
-          "Couldn't reach Sonvella servers (" + juce::String (std::string (MAX_ALERT_ERROR_CHARACTERS, 'e')) + ellipsis
+          "Couldn't reach Sonvella servers (" + juce::String (std::string (60, 'e')) + ellipsis
               + "). Check your network and try again in a minute." },
     };
 

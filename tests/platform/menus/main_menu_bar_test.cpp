@@ -63,6 +63,22 @@ void expect_items (const std::vector<MENU_ITEM_T>& actual, const std::vector<MEN
     }
 }
 
+// The website item names the host of the compiled-in website address: written out for the shipped
+// address and for the development build's; for any other setting, the text between "://" and the
+// port or path.
+juce::String expected_visit_item()
+{
+    const juce::String website (WEBSITE_URL);
+
+    if (website == "https://sonvella.app")
+        return "Visit sonvella.app";
+
+    if (website == "http://127.0.0.1:18788")
+        return "Visit 127.0.0.1";
+
+    return "Visit " + website.fromFirstOccurrenceOf ("://", false, false).initialSectionNotContaining (":/");
+}
+
 class FAKE_UPDATER_T : public UPDATER_INTERFACE_T
 {
 public:
@@ -97,9 +113,7 @@ TEST_F (MAIN_MENU_BAR, MenusHoldTheirItemsInOrder)
                   { { 2, "Check for Updates...", true, false },
                     { 0, "", false, true },
                     { 3, "About Sonvella", true, false },
-                    // The host name of the compiled-in website address ("sonvella.app" when
-                    // shipped; a development build may point it at this machine).
-                    { 4, "Visit " + juce::URL (WEBSITE_URL).getDomain(), true, false },
+                    { 4, expected_visit_item(), true, false },
                     { 0, "", false, true },
                     { 5, "Version 0.1.22", false, false } });
 

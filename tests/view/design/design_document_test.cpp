@@ -49,7 +49,7 @@ const std::vector<STATE_TREE_T>& state_trees()
 
         out.push_back ({ "MAIN_VIEW", document, reparse (document) });
 
-        if (auto* states = document.getProperty (design_key::additional_states, {}).getDynamicObject())
+        if (auto* states = document.getProperty ("additional_states", {}).getDynamicObject())
             for (const auto& member : states->getProperties())
                 out.push_back ({ member.name.toString(), member.value, reparse (member.value) });
 
@@ -176,13 +176,13 @@ TEST (DESIGN_DOCUMENT, TenStateRootsInOrder)
     EXPECT_EQ (root_of ("MAIN_VIEW").y, 0.0f);
 
     // The top level also carries the schema version, which nothing reads.
-    EXPECT_EQ ((int) trees[0].value.getProperty (design_key::schema_version, {}), 2);
+    EXPECT_EQ ((int) trees[0].value.getProperty ("schema_version", {}), 2);
 }
 
 // No such colour, in the table below.
 constexpr juce::int64 NONE = -1;
 
-TEST (DESIGN_DOCUMENT, InteractiveNodesOfPart21)
+TEST (DESIGN_DOCUMENT, InteractiveNodesHaveTheirKindsPlacesAndColours)
 {
     struct ROW_T
     {
@@ -588,28 +588,28 @@ TEST (DESIGN_DOCUMENT, DocumentConventions)
     {
         const auto text = [&] (const char* key) { return node.getProperty (key, {}).toString(); };
 
-        if ((bool) node.getProperty (design_key::interactive, false) && text (design_key::kind).isNotEmpty())
+        if ((bool) node.getProperty ("interactive", false) && text ("kind").isNotEmpty())
         {
             // State roots keep the names of the design's state table.
-            const auto kind = text (design_key::kind), control_name = text (design_key::control_name);
+            const auto kind = text ("kind"), control_name = text ("controlName");
             if (! is_root)
             {
-                EXPECT_EQ (text (design_key::name), kind + " - " + control_name) << "name of " << control_name;
+                EXPECT_EQ (text ("name"), kind + " - " + control_name) << "name of " << control_name;
             }
-            EXPECT_EQ (text (design_key::trigger), control_name + "_" + kind + "_click") << "trigger of " << control_name;
+            EXPECT_EQ (text ("trigger"), control_name + "_" + kind + "_click") << "trigger of " << control_name;
         }
 
         if (node.hasProperty ("next_state"))
         {
             ++navigation_buttons;
             EXPECT_TRUE (state_names.contains (text ("next_state"))) << text ("next_state");
-            EXPECT_EQ (text (design_key::kind), "button") << text (design_key::name);
+            EXPECT_EQ (text ("kind"), "button") << text ("name");
         }
 
-        EXPECT_EQ (node.hasProperty (design_key::active_fill), node.hasProperty ("activeFillToken")) << text (design_key::name);
-        EXPECT_EQ (node.hasProperty (design_key::pressed_fill), node.hasProperty ("pressedFillToken")) << text (design_key::name);
+        EXPECT_EQ (node.hasProperty ("activeFill"), node.hasProperty ("activeFillToken")) << text ("name");
+        EXPECT_EQ (node.hasProperty ("pressedFill"), node.hasProperty ("pressedFillToken")) << text ("name");
 
-        if (auto* children = node.getProperty (design_key::children, {}).getArray())
+        if (auto* children = node.getProperty ("children", {}).getArray())
             for (const auto& child : *children)
                 check (child, false);
     };

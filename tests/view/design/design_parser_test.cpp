@@ -749,19 +749,21 @@ TEST (DESIGN_PARSER, ReserialisedTextParsesTheSame)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Deep nesting
+// Deep nesting: a text holds at most 512 levels of arrays and objects, so a tree at most 255
+// levels of nodes below its root (node k lies at nesting 2k + 1).
+
+constexpr int JSON_LEVELS = 512;
+constexpr int NODE_LEVELS = 255;
+const juce::String TOO_DEEP = "[figma_parser] JSON parse failed: nesting deeper than 512 levels of arrays and objects";
 
 TEST (DESIGN_PARSER, HundredThousandOpeningBracketsAreRefused)
 {
-    const auto reason = PARSE_FAILED + json_nesting_failure (MAX_JSON_NESTING);
-    EXPECT_EQ (reason, "[figma_parser] JSON parse failed: nesting deeper than 512 levels of arrays and objects");
-
     for (const auto& text : { repeat ("[", 100000), repeat ("[", 100000) + repeat ("]", 100000), repeat ("{\"a\":", 100000),
                               "{\"type\":\"FRAME\",\"children\":" + repeat ("[", 100000) })
     {
         test::LOG_CAPTURE_T log;
         EXPECT_FALSE (parse_figma_json (text).has_value());
-        EXPECT_EQ (log.lines(), juce::StringArray { reason });
+        EXPECT_EQ (log.lines(), juce::StringArray { TOO_DEEP });
     }
 }
 
@@ -772,24 +774,22 @@ TEST (DESIGN_PARSER, HundredThousandNestedNodesAreRefused)
         const auto text = nested_frames (100000, closed);
         test::LOG_CAPTURE_T log;
         EXPECT_FALSE (parse_figma_json (text).has_value());
-        EXPECT_EQ (log.lines(), juce::StringArray { PARSE_FAILED + json_nesting_failure (MAX_JSON_NESTING) });
+        EXPECT_EQ (log.lines(), juce::StringArray { TOO_DEEP });
     }
 }
 
 TEST (DESIGN_PARSER, NestingUpToTheBoundIsRead)
 {
-    // Node k lies at nesting 2k + 1: the deepest tree a text may hold has MAX_DESIGN_NODE_DEPTH
-    // levels below its root, and a fill object on its deepest node is at the bound exactly.
-    ASSERT_EQ (MAX_DESIGN_NODE_DEPTH, 255);
+    // The deepest tree a text may hold, with a fill object on its deepest node at the bound exactly.
     {
-        const auto levels = MAX_DESIGN_NODE_DEPTH + 1;
+        const auto levels = NODE_LEVELS + 1;
         auto text = nested_frames (levels).replace ("{\"type\":\"FRAME\"}", "{\"type\":\"FRAME\",\"fill\":{\"r\":7}}");
-        ASSERT_TRUE (within_nesting (text, MAX_JSON_NESTING));
-        ASSERT_FALSE (within_nesting (text, MAX_JSON_NESTING - 1));
+        ASSERT_TRUE (within_nesting (text, JSON_LEVELS));
+        ASSERT_FALSE (within_nesting (text, JSON_LEVELS - 1));
 
         test::LOG_CAPTURE_T log;
         const auto root = parse_ok (text);
-        EXPECT_EQ (depth_of (root), MAX_DESIGN_NODE_DEPTH);
+        EXPECT_EQ (depth_of (root), NODE_LEVELS);
 
         const auto* deepest = &root;
         while (! deepest->children.empty())
@@ -802,17 +802,17 @@ TEST (DESIGN_PARSER, NestingUpToTheBoundIsRead)
     // One node more is one level too deep: the text is refused as a whole.
     {
         test::LOG_CAPTURE_T log;
-        EXPECT_FALSE (parse_figma_json (nested_frames (MAX_DESIGN_NODE_DEPTH + 2)).has_value());
-        EXPECT_EQ (log.lines(), juce::StringArray { PARSE_FAILED + json_nesting_failure (MAX_JSON_NESTING) });
+        EXPECT_FALSE (parse_figma_json (nested_frames (NODE_LEVELS + 2)).has_value());
+        EXPECT_EQ (log.lines(), juce::StringArray { TOO_DEEP });
     }
 
     // Plain arrays: 512 levels are read (and are no node), 513 are not.
     {
         test::LOG_CAPTURE_T log;
-        EXPECT_FALSE (parse_figma_json (repeat ("[", MAX_JSON_NESTING) + repeat ("]", MAX_JSON_NESTING)).has_value());
+        EXPECT_FALSE (parse_figma_json (repeat ("[", JSON_LEVELS) + repeat ("]", JSON_LEVELS)).has_value());
         EXPECT_TRUE (log.lines().isEmpty());
-        EXPECT_FALSE (parse_figma_json (repeat ("[", MAX_JSON_NESTING + 1) + repeat ("]", MAX_JSON_NESTING + 1)).has_value());
-        EXPECT_EQ (log.lines(), juce::StringArray { PARSE_FAILED + json_nesting_failure (MAX_JSON_NESTING) });
+        EXPECT_FALSE (parse_figma_json (repeat ("[", JSON_LEVELS + 1) + repeat ("]", JSON_LEVELS + 1)).has_value());
+        EXPECT_EQ (log.lines(), juce::StringArray { TOO_DEEP });
     }
 }
 
@@ -841,7 +841,7 @@ TEST (DESIGN_PARSER, DeepestAcceptedTextParsesOnASmallStack)
             depth = node.has_value() ? depth_of (*node) : -1;
 
             juce::var parsed;
-            arrays_ok = juce::JSON::parse (repeat ("[", MAX_JSON_NESTING) + repeat ("]", MAX_JSON_NESTING), parsed).wasOk()
+            arrays_ok = juce::JSON::parse (repeat ("[", JSON_LEVELS) + repeat ("]", JSON_LEVELS), parsed).wasOk()
                         && juce::JSON::toString (parsed, false, 15).isNotEmpty();
         }
 
@@ -850,10 +850,10 @@ TEST (DESIGN_PARSER, DeepestAcceptedTextParsesOnASmallStack)
         std::atomic<bool> arrays_ok { false };
     };
 
-    PARSE_THREAD_T thread (nested_frames (MAX_DESIGN_NODE_DEPTH + 1));
+    PARSE_THREAD_T thread (nested_frames (NODE_LEVELS + 1));
     ASSERT_TRUE (thread.startThread());
     ASSERT_TRUE (thread.waitForThreadToExit (60000));
-    EXPECT_EQ (thread.depth.load(), MAX_DESIGN_NODE_DEPTH);
+    EXPECT_EQ (thread.depth.load(), NODE_LEVELS);
     EXPECT_TRUE (thread.arrays_ok.load());
 }
 
@@ -881,7 +881,7 @@ TEST (DESIGN_PARSER, NodeWalkStopsAtTheDepthBoundForValuesBuiltInMemory)
 
     test::LOG_CAPTURE_T log;
     const auto node = parse_figma_node (root);
-    EXPECT_EQ (depth_of (node), MAX_DESIGN_NODE_DEPTH);
+    EXPECT_EQ (depth_of (node), NODE_LEVELS);
     EXPECT_EQ (log.lines(), juce::StringArray { "[figma_parser] skipping children: nodes nested deeper than 255 levels" });
 
     // Release the chain from the inside out, so that the test's own clean-up does not recurse 3000 deep.

@@ -7,7 +7,6 @@
 #include "support/juce_printers.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
-#include "view/focus/focus_ring.h"
 #include "view/mvp_view_access.h"
 #include "view/mvp_view_component.h"
 #include "view/renderer/renderer_test_support.h"
@@ -306,15 +305,16 @@ TEST (KEYBOARD, FocusRingFollowsTheFocusOutsideTheBoxInTheAccentColour)
     auto& stop = main.control (MAIN_VIEW, "stop");   // radius 6, 44 x 44 at 112, 626
     auto& bpm = main.control (MAIN_VIEW, "bpm");
 
+    // The accent colour, rgb(68, 136, 255).
     const auto accent_at = [&root] (float x, float y)
     {
         const auto colour = test::snapshot (root).getPixelAt (juce::roundToInt (x), juce::roundToInt (y));
-        return std::abs (colour.getRed() - FOCUS_RING_COLOUR.getRed()) <= 8
-            && std::abs (colour.getGreen() - FOCUS_RING_COLOUR.getGreen()) <= 8
-            && std::abs (colour.getBlue() - FOCUS_RING_COLOUR.getBlue()) <= 8;
+        return std::abs (colour.getRed() - 68) <= 8
+            && std::abs (colour.getGreen() - 136) <= 8
+            && std::abs (colour.getBlue() - 255) <= 8;
     };
-    // The middle of the ring's line, this far outside a box's edge.
-    const auto ring = FOCUS_RING_GAP + FOCUS_RING_WIDTH * 0.5f;
+    // The middle of the ring's line, this far outside a box's edge: a gap of 2, then a line 2 wide.
+    const auto ring = 3.0f;
 
     stop.grabKeyboardFocus();
     ASSERT_TRUE (stop.hasKeyboardFocus (false));

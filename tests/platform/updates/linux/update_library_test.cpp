@@ -20,6 +20,10 @@ namespace sonvella
 {
 namespace
 {
+// The limits of a feed the library reads: 1 MiB and 64 levels of elements.
+constexpr size_t FEED_BYTE_LIMIT = 1048576;
+constexpr int FEED_NESTING_LIMIT = 64;
+
 int sign (int value)
 {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
@@ -320,13 +324,13 @@ TEST (UPDATE_APPCAST, RefusesFeedsItCannotTrust)
 {
     struct CASE_T { std::string feed; const char* error_start; };
 
-    const auto big_feed = test::appcast (test::appcast_item ("0.1.23") + "<!--" + std::string (MAX_APPCAST_BYTES, 'x') + "-->");
+    const auto big_feed = test::appcast (test::appcast_item ("0.1.23") + "<!--" + std::string (FEED_BYTE_LIMIT, 'x') + "-->");
 
     for (const auto& c : { CASE_T { "<rss><channel><item></channel>", "feed is not well-formed XML" },
                            CASE_T { "not xml at all", "feed is not well-formed XML" },
                            CASE_T { "<feed><entry/></feed>", "feed is not RSS (root element <feed>)" },
                            CASE_T { "<rss version=\"2.0\"/>", "feed has no <channel>" },
-                           CASE_T { test::nested_appcast (MAX_APPCAST_NESTING + 1), "feed nested deeper than 64 levels" },
+                           CASE_T { test::nested_appcast (FEED_NESTING_LIMIT + 1), "feed nested deeper than 64 levels" },
                            CASE_T { "<!DOCTYPE rss [<!ENTITY a \"aaaa\">]><rss><channel>&a;</channel></rss>",
                                     "feed uses markup that is not accepted" },
                            CASE_T { big_feed, "feed larger than 1048576 bytes" } })
@@ -337,10 +341,10 @@ TEST (UPDATE_APPCAST, RefusesFeedsItCannotTrust)
     }
 
     // At the limits themselves the feed is read.
-    EXPECT_EQ (read_text (test::nested_appcast (MAX_APPCAST_NESTING)).error, "");
+    EXPECT_EQ (read_text (test::nested_appcast (FEED_NESTING_LIMIT)).error, "");
 
     auto full_feed = test::appcast (test::appcast_item ("0.1.23"));
-    full_feed += std::string (MAX_APPCAST_BYTES - full_feed.size(), ' ');
+    full_feed += std::string (FEED_BYTE_LIMIT - full_feed.size(), ' ');
     const auto full = read_text (full_feed);
     EXPECT_EQ (full.error, "");
     EXPECT_EQ (full.items.size(), 1u);
@@ -382,7 +386,7 @@ TEST (UPDATE_APPCAST, DepthIsCountedByTheParserItself)
 TEST (UPDATE_APPCAST, ReadingStopsWhenAskedBetweenPiecesOfTheFeed)
 {
     auto feed = test::appcast (test::appcast_item ("0.1.23"));
-    feed += std::string (MAX_APPCAST_BYTES - feed.size(), ' ');
+    feed += std::string (FEED_BYTE_LIMIT - feed.size(), ' ');
 
     int asked = 0;
     const auto stopped = read_appcast (feed.data(), feed.size(), [&asked] { return ++asked == 3; });
@@ -441,7 +445,7 @@ TEST_F (UPDATE_LIBRARY, EachFeedEndsInExactlyOneMatchingCallback)
     start_library (feed.url());
 
     auto padded = test::appcast (test::appcast_item ("0.1.23"));
-    padded += std::string (MAX_APPCAST_BYTES - padded.size(), '\n');
+    padded += std::string (FEED_BYTE_LIMIT - padded.size(), '\n');
 
     struct CASE_T
     {
