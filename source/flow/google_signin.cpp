@@ -5,6 +5,7 @@
 #include "base/app_constants.h"
 #include "base/deep_link.h"
 #include "base/file_log.h"
+#include "base/shortened_text.h"
 #include "base/strict_text.h"
 #include "base/while_alive.h"
 #include "flow/app_context.h"
@@ -19,16 +20,6 @@ namespace sonvella
 namespace
 {
     void end_signin() { google_signin_in_flight = false; }
-
-    // The alert shows the backend's own texts, which may be as long as a reply (a megabyte): they
-    // are cut to what an alert can sensibly show, an ellipsis marking the cut.
-    juce::String shortened (const juce::String& text, int max_characters)
-    {
-        if (text.length() <= max_characters)
-            return text;
-
-        return text.substring (0, max_characters).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
-    }
 
     // Runs `step` with the context after the poll delay, on the message thread. When the context
     // is gone by then, the sign-in ends instead.
