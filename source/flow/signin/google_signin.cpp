@@ -1,34 +1,25 @@
-#include "flow/signin/google_signin.h"
+#include "flow/google_signin.h"
 
-#include "backend/auth/auth_api.h"
-#include "backend/auth/auth_session.h"
+#include "backend/auth_api.h"
+#include "backend/auth_session.h"
 #include "base/app_constants.h"
-#include "base/text/deep_link.h"
-#include "base/log/file_log.h"
-#include "base/text/strict_text.h"
-#include "base/threads/while_alive.h"
+#include "base/deep_link.h"
+#include "base/file_log.h"
+#include "base/text/shortened_text.h"
+#include "base/strict_text.h"
+#include "base/while_alive.h"
 #include "flow/app_context.h"
-#include "flow/signin/email_signin.h"
-#include "flow/signin/google_signin_states.h"
-#include "flow/signin/sign_in.h"
-#include "flow/view_states/view_state.h"
-#include "platform/browser/external_url.h"
+#include "flow/email_signin.h"
+#include "flow/google_signin_states.h"
+#include "flow/sign_in.h"
+#include "flow/view_state.h"
+#include "platform/external_url.h"
 
 namespace sonvella
 {
 namespace
 {
     void end_signin() { google_signin_in_flight = false; }
-
-    // The alert shows the backend's own texts, which may be as long as a reply (a megabyte): they
-    // are cut to what an alert can sensibly show, an ellipsis marking the cut.
-    juce::String shortened (const juce::String& text, int max_characters)
-    {
-        if (text.length() <= max_characters)
-            return text;
-
-        return text.substring (0, max_characters).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
-    }
 
     // Runs `step` with the context after the poll delay, on the message thread. When the context
     // is gone by then, the sign-in ends instead.

@@ -2,12 +2,15 @@
 #include "platform/updates/linux/update_library/appcast.h"
 #include "platform/updates/linux/update_library/feed_address.h"
 #include "platform/updates/linux/update_library/pem_key.h"
+#include "platform/updates/linux/update_library/update_check.h"
 #include "platform/updates/linux/update_library/update_library_state.h"
+#include "platform/updates/linux/update_library/update_library_t.h"
 #include "platform/updates/linux/update_library/version_compare.h"
 #include "update_library_api.h"
 
 #include "platform/fixtures/appcast_feed.h"
 #include "support/fake_browser.h"
+#include "support/log_capture.h"
 #include "support/message_loop.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <thread>
 
 namespace sonvella
 {
@@ -222,11 +226,46 @@ TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
                                  "" })
         EXPECT_NE (feed_address_refusal (refused, loopback_feed), "") << refused;
 
-    // Only https pages are handed to the browser, loopback or not.
-    EXPECT_TRUE (is_https_address ("https://sonvella.app/download"));
-    EXPECT_FALSE (is_https_address ("http://127.0.0.1/download"));
-    EXPECT_FALSE (is_https_address ("http://sonvella.app/download"));
-    EXPECT_FALSE (is_https_address ("file:///usr/bin/xterm"));
+}
+
+// Whoever serves the feed, or any host it redirects to, may name only pages of the product's site.
+TEST (UPDATE_FEED_ADDRESS, OffersOnlyPagesOfTheProductSite)
+{
+    const juce::String shipped ("https://sonvella.app");
+    const juce::String development ("http://127.0.0.1:18788");
+
+    struct CASE_T { const char* page; bool shipped, development; };
+
+    for (const auto& c : { CASE_T { "https://sonvella.app/download", true, false },
+                           CASE_T { "HTTPS://Sonvella.App:8443/download?v=2#notes", true, false },
+                           CASE_T { "https://www.sonvella.app/download", true, false },
+                           CASE_T { "https://cdn.eu.sonvella.app/notes/1.2", true, false },
+                           CASE_T { "http://sonvella.app/download", false, false },
+                           CASE_T { "https://sonvella.app.evil.example/download", false, false },
+                           CASE_T { "https://evilsonvella.app/download", false, false },
+                           CASE_T { "https://evil.example/sonvella.app/download", false, false },
+                           CASE_T { "https://evil.example/?https://sonvella.app", false, false },
+                           CASE_T { "https://sonvella.app@evil.example/download", false, false },
+                           CASE_T { "https://.sonvella.app/download", false, false },
+                           CASE_T { "https://a..sonvella.app/download", false, false },
+                           CASE_T { "https://sonvella.app./download", false, false },
+                           CASE_T { "https://app/download", false, false },
+                           CASE_T { "https://sonvella.app/download\xc3\xa9", false, false },
+                           CASE_T { "file:///usr/bin/xterm", false, false },
+                           CASE_T { "javascript:alert(1)", false, false },
+                           CASE_T { "", false, false },
+                           // Pages on this machine only in a development build, over http or https.
+                           CASE_T { "http://127.0.0.1:18788/download", false, true },
+                           CASE_T { "https://127.0.0.1/download", false, true },
+                           CASE_T { "http://localhost:9000/download", false, true },
+                           CASE_T { "http://[::1]/download", false, true },
+                           CASE_T { "http://127.0.0.2/download", false, false },
+                           CASE_T { "http://0.0.0.0:18788/download", false, false } })
+    {
+        const auto page = juce::String::fromUTF8 (c.page);
+        EXPECT_EQ (is_offered_page (page, shipped), c.shipped) << c.page;
+        EXPECT_EQ (is_offered_page (page, development), c.development) << c.page;
+    }
 }
 
 //==============================================================================
@@ -398,6 +437,70 @@ TEST (UPDATE_APPCAST, ReadingStopsWhenAskedBetweenPiecesOfTheFeed)
     asked = 0;
     EXPECT_EQ (read_appcast (feed.data(), feed.size(), [&asked] { ++asked; return false; }).items.size(), 1u);
     EXPECT_EQ (asked, 16);
+}
+
+TEST (UPDATE_APPCAST, LeavesOutReleasesWithVersionsLongerThan64Characters)
+{
+    const std::string longest (64, '9');
+    const auto feed = test::appcast (test::appcast_item (longest)
+                                     + test::appcast_item (longest + "1")
+                                     + test::appcast_item (std::string (100000, '.'))
+                                     // The shown version counts too.
+                                     + "<item><enclosure sparkle:os=\"linux\" sparkle:version=\"2\" sparkle:shortVersionString=\""
+                                     + std::string (65, 'b') + "\"/></item>"
+                                     + test::appcast_item ("0.1.23"));
+
+    const auto read = read_text (feed);
+    ASSERT_EQ (read.error, "");
+    ASSERT_EQ (read.items.size(), 2u);
+    EXPECT_EQ (read.items[0].version, juce::String (longest));
+    EXPECT_EQ (read.items[1].version, "0.1.23");
+
+    EXPECT_EQ (read.skipped.count, 3);
+    ASSERT_EQ (read.skipped.reasons.size(), 3);
+    EXPECT_EQ (read.skipped.reasons[0], "its version is longer than 64 characters: \"" + juce::String (longest)
+                                            + juce::String::fromUTF8 ("\xe2\x80\xa6\""));
+    EXPECT_LE (read.skipped.reasons[1].length(), 120);
+}
+
+TEST (UPDATE_CHECK, ReleasesWithPagesElsewhereAreLeftOutAsIfAbsent)
+{
+    const juce::String site ("https://sonvella.app");
+    const auto item = [] (const std::string& version, const std::string& link, const std::string& notes = {})
+    {
+        return "<item><link>" + link + "</link>" + (notes.empty() ? "" : "<sparkle:releaseNotesLink>" + notes + "</sparkle:releaseNotesLink>")
+               + "<enclosure sparkle:os=\"linux\" sparkle:version=\"" + version + "\"/></item>";
+    };
+
+    const auto appcast = read_text (test::appcast (item ("9.0", "https://evil.example/download")
+                                                   + item ("8.0", "https://sonvella.app/download", "https://sonvella.app.evil.example/notes")
+                                                   + item ("7.0", "http://sonvella.app/download")
+                                                   + item ("0.2.0", "https://www.sonvella.app/download", "https://sonvella.app/notes")
+                                                   + item ("0.1.9", "https://sonvella.app/download")));
+    ASSERT_EQ (appcast.items.size(), 5u);
+
+    const auto outcome = judge_appcast (appcast, "0.1.22", site);
+    EXPECT_EQ (outcome.kind, CHECK_FOUND_UPDATE);
+    ASSERT_TRUE (outcome.newest.has_value());
+    EXPECT_EQ (outcome.newest->version, "0.2.0");
+    EXPECT_EQ (outcome.skipped.count, 3);
+    EXPECT_EQ (outcome.skipped.reasons,
+               juce::StringArray ({ "release 9.0: its download page \"https://evil.example/download\" is not a page of https://sonvella.app",
+                                    "release 8.0: its release notes page \"https://sonvella.app.evil.example/notes\" is not a page of https://sonvella.app",
+                                    "release 7.0: its download page \"http://sonvella.app/download\" is not a page of https://sonvella.app" }));
+
+    // Only pages elsewhere: nothing is offered, as for a feed without releases.
+    const auto elsewhere = judge_appcast (read_text (test::appcast (item ("9.0", "https://evil.example/download"))), "0.1.22", site);
+    EXPECT_EQ (elsewhere.kind, CHECK_UP_TO_DATE);
+    EXPECT_EQ (elsewhere.detail, "the feed has no release for linux");
+    EXPECT_FALSE (elsewhere.newest.has_value());
+
+    // A check stopped while its releases are judged ends there.
+    int asked = 0;
+    const auto stopped = judge_appcast (appcast, "0.1.22", site, [&asked] { return ++asked == 4; });
+    EXPECT_EQ (stopped.kind, CHECK_FAILED);
+    EXPECT_EQ (stopped.detail, "check stopped");
+    EXPECT_EQ (asked, 4);
 }
 
 //==============================================================================
@@ -719,7 +822,7 @@ class UPDATE_WINDOW : public UPDATE_LIBRARY
 TEST_F (UPDATE_WINDOW, ShowsTheNewerVersionUntilCleanup)
 {
     test::FEED_SERVER_T feed;
-    feed.serve (200, test::appcast (test::appcast_item ("0.1.23", "linux", "https://sonvella.app/download/0.1.23")));
+    feed.serve (200, test::appcast (test::appcast_item ("0.1.23", "linux", test::site_page ("/download/0.1.23"))));
     start_library (feed.url());
 
     ASSERT_EQ (check_once().kind, CHECK_FOUND_UPDATE);
@@ -743,7 +846,7 @@ TEST_F (UPDATE_WINDOW, ShowsTheNewerVersionUntilCleanup)
     test::FAKE_BROWSER_T browser;
     download->triggerClick();
     ASSERT_TRUE (browser.wait_for_opened (1));
-    EXPECT_EQ (browser.opened(), juce::StringArray ("https://sonvella.app/download/0.1.23"));
+    EXPECT_EQ (browser.opened(), juce::StringArray (test::site_page ("/download/0.1.23")));
 
     juce::Component::SafePointer<juce::Component> watched (window);
     win_sparkle_cleanup();
@@ -770,9 +873,14 @@ TEST_F (UPDATE_WINDOW, OneWindowShowsEachLaterResult)
                                     { "You're up to date!", "Sonvella 0.1.22 is currently the newest version available." },
                                     false, false },
                            CASE_T { "error", 404, "", { "Update Error", "Could not check for updates.\nHTTP 404" }, false, false },
-                           // Plain http pages are not handed to the browser.
-                           CASE_T { "newer, http page", 200,
-                                    test::appcast (test::appcast_item ("0.2.0", "linux", "http://sonvella.app/download")),
+                           // A release whose page is elsewhere is not offered at all.
+                           CASE_T { "newer, page elsewhere", 200,
+                                    test::appcast (test::appcast_item ("0.2.0", "linux", "https://evil.example/download")),
+                                    { "You're up to date!", "Sonvella 0.1.22 is currently the newest version available." },
+                                    false, false },
+                           // One without a page is shown, with nothing to open.
+                           CASE_T { "newer, no page", 200,
+                                    test::appcast ("<item><enclosure sparkle:os=\"linux\" sparkle:version=\"0.2.0\"/></item>"),
                                     { "A new version of Sonvella is available!",
                                       "Sonvella 0.2.0 is now available. You have 0.1.22." },
                                     true, false } })
@@ -793,6 +901,105 @@ TEST_F (UPDATE_WINDOW, OneWindowShowsEachLaterResult)
         EXPECT_EQ (download->isVisible(), c.download_shown);
         EXPECT_EQ (download->isEnabled(), c.download_enabled);
         EXPECT_NE (find_button (*update_windows()[0], "Close"), nullptr);
+    }
+}
+//==============================================================================
+// Feeds shaped to keep a check busy, each served in turn to one library whose fetch deadline is
+// 2 s: every check ends, within its deadline for the trickled one, and the next check is taken.
+TEST (UPDATE_HOSTILE_FEEDS, EachCheckEndsAndTheNextIsTaken)
+{
+    std::mutex lock;
+    test::REPLY_T reply;
+    test::LOOPBACK_SERVER_T server ([&] (const test::RECEIVED_REQUEST_T&)
+                                    {
+                                        const std::lock_guard<std::mutex> hold (lock);
+                                        return reply;
+                                    });
+
+    APPCAST_LIMITS_T limits;
+    limits.deadline_ms = 2000;
+    UPDATE_LIBRARY_T library (limits);
+    library.change ([&] (UPDATE_LIBRARY_STATE_T& state)
+                    {
+                        state.appcast_url = (server.base_url() + "/appcast.xml").toStdString();
+                        state.app_name = L"Sonvella";
+                        state.app_version = L"0.1.22";
+                        state.initialised = true;
+                    });
+
+    const auto feed = [] (const std::string& body) { return test::REPLY_T { 200, "application/rss+xml", body }; };
+    // 20 bytes every 100 ms: 200 bytes a second, fast enough for the network layer's own stall rule.
+    const auto trickle = test::REPLY_T { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200) + "<rss><channel>", "<!-- more to come -->", 100) };
+
+    // Each hop well within the deadline, five of them (as many as are followed) well beyond it.
+    const auto slow_redirect = test::REPLY_T { 200, "", "", {}, [sent = false]() mutable -> std::string
+    {
+        if (std::exchange (sent, true))
+            return {};
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (800));
+        return "HTTP/1.1 302 Found\r\nLocation: /appcast.xml\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } };
+
+    struct CASE_T
+    {
+        const char* name;
+        test::REPLY_T reply;
+        CHECK_OUTCOME_E kind;
+        const char* detail_start;
+        int skipped;
+    };
+
+    const CASE_T cases[] = {
+        { "500,000 dots and 8,500 older releases", feed (test::dotted_version_feed()), CHECK_UP_TO_DATE,
+          "the newest release, a, is not newer than 0.1.22", 1 },
+        { "a title of line breaks just under 1 MiB", feed (test::long_title_feed ('\n')), CHECK_FOUND_UPDATE, "0.1.23 is newer", 0 },
+        { "a 1 MiB title", feed (test::long_title_feed ('x')), CHECK_FOUND_UPDATE, "0.1.23 is newer", 0 },
+        { "a root element with a 1 MiB name", feed ("<" + std::string (1000000, 'r') + "/>"), CHECK_FAILED, "feed is not RSS (root element <rrr", 0 },
+        { "200 bytes a second", trickle, CHECK_FAILED, "the feed did not arrive whole within 2000 ms", 0 },
+        { "redirects 800 ms apart", slow_redirect, CHECK_FAILED, "the feed did not arrive whole within 2000 ms", 0 },
+        { "a newer release whose page is elsewhere", feed (test::appcast (test::appcast_item ("0.2.0", "linux", "https://evil.example/"))),
+          CHECK_UP_TO_DATE, "the feed has no release for linux", 1 },
+        { "20 such releases", feed (test::appcast (repeat (test::appcast_item ("0.2.0", "linux", "https://evil.example/"), 20))),
+          CHECK_UP_TO_DATE, "the feed has no release for linux", 20 },
+        { "a plain feed afterwards", feed (test::appcast (test::appcast_item ("0.1.23"))), CHECK_FOUND_UPDATE, "0.1.23 is newer", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            reply = c.reply;
+        }
+
+        const test::LOG_CAPTURE_T log;
+        const auto before = library.snapshot().finished_checks;
+        library.check();
+        ASSERT_TRUE (library.snapshot().checking);
+        ASSERT_TRUE (test::run_until ([&] { return library.snapshot().finished_checks > before; }, 20000));
+
+        const auto outcome = library.snapshot().last_outcome;
+        EXPECT_EQ (outcome.kind, c.kind);
+        EXPECT_TRUE (outcome.detail.startsWith (c.detail_start)) << outcome.detail.substring (0, 200);
+        EXPECT_LE (outcome.detail.length(), 300);
+        EXPECT_EQ (outcome.skipped.count, c.skipped);
+
+        // One line for each release left out, up to ten and then one for the rest.
+        auto expected_skips = juce::StringArray();
+
+        for (int i = 0; i < std::min (c.skipped, 10); ++i)
+            expected_skips.add ("[updates] release skipped: " + outcome.skipped.reasons[i]);
+
+        EXPECT_EQ (log.lines_starting_with ("[updates] release skipped: "), expected_skips);
+        EXPECT_EQ (log.count_starting_with ("[updates] 10 more releases skipped"), c.skipped == 20 ? 1 : 0);
+
+        // The window shows the outcome, every text cut to what it can show.
+        ASSERT_TRUE (test::run_until ([] { return update_windows().size() == 1 && update_windows()[0]->isVisible(); }));
+        const auto texts = label_texts (*update_windows()[0]);
+        ASSERT_EQ (texts.size(), 2);
+        EXPECT_LE (texts[1].length(), 400) << texts[1].substring (0, 200);
     }
 }
 } // namespace sonvella

@@ -1,6 +1,7 @@
 #include "platform/updates/linux/update_library/appcast.h"
 
-#include "base/text/strict_text.h"
+#include "base/text/shortened_text.h"
+#include "base/strict_text.h"
 #include "platform/updates/linux/update_library/version_compare.h"
 
 #include <expat.h>
@@ -16,16 +17,21 @@ constexpr size_t PARSE_CHUNK_BYTES = 64 * 1024;
 
 constexpr const char* STOPPED = "check stopped";
 
+// An element name in an error text is cut to this many characters.
+constexpr int MAX_SHOWN_NAME_CHARACTERS = 64;
+
 struct ENCLOSURE_T
 {
     juce::String os, version, short_version, url;
 };
 
 // What one <item> says, as far as a release is read from it. Each text is that of the item's
-// first child of the name (all the text inside it), as an appcast reader takes it.
+// first child of the name (all the text inside it), as an appcast reader takes it: gathered as
+// UTF-8 bytes, because the parser hands text over in many small pieces (every line break is one)
+// and a juce::String would be copied whole for each piece appended to it.
 struct ITEM_FIELDS_T
 {
-    juce::String title, link, version, short_version, release_notes_link;
+    std::string title, link, version, short_version, release_notes_link;
     std::vector<ENCLOSURE_T> enclosures;
 };
 
@@ -38,27 +44,50 @@ juce::String first_of (std::initializer_list<juce::String> texts)
     return {};
 }
 
-// The release of an item: from its first enclosure for this platform, none when that has no version.
-std::optional<APPCAST_ITEM_T> read_item (const ITEM_FIELDS_T& item)
+// Expat hands over UTF-8 it has checked.
+juce::String text_of (const XML_Char* text, int length = -1)
+{
+    return length < 0 ? juce::String::fromUTF8 (text) : juce::String::fromUTF8 (text, length);
+}
+
+juce::String text_of (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+// The release of an item: from its first enclosure for this platform, none when that has no
+// version or one too long to be a version (noted in `skipped`).
+std::optional<APPCAST_ITEM_T> read_item (const ITEM_FIELDS_T& item, SKIPPED_RELEASES_T& skipped)
 {
     for (const auto& enclosure : item.enclosures)
     {
         if (enclosure.os.trim() != APPCAST_OS)
             continue;
 
-        const auto short_version = first_of ({ enclosure.short_version.trim(), item.short_version.trim() });
+        const auto short_version = first_of ({ enclosure.short_version.trim(), text_of (item.short_version).trim() });
 
         APPCAST_ITEM_T release;
-        release.version = first_of ({ enclosure.version.trim(), item.version.trim(), short_version });
+        release.version = first_of ({ enclosure.version.trim(), text_of (item.version).trim(), short_version });
 
         if (release.version.isEmpty())
             return std::nullopt;
 
         release.display_version = first_of ({ short_version, release.version });
-        release.title = item.title.trim();
-        release.link = item.link.trim();
+
+        for (const auto* version : { &release.version, &release.display_version })
+        {
+            if (version->length() > MAX_VERSION_CHARACTERS)
+            {
+                skipped.add ("its version is longer than " + juce::String (MAX_VERSION_CHARACTERS) + " characters: "
+                             + shortened (*version, MAX_VERSION_CHARACTERS).quoted());
+                return std::nullopt;
+            }
+        }
+
+        release.title = text_of (item.title).trim();
+        release.link = text_of (item.link).trim();
         release.enclosure_url = enclosure.url.trim();
-        release.release_notes_link = item.release_notes_link.trim();
+        release.release_notes_link = text_of (item.release_notes_link).trim();
         return release;
     }
 
@@ -70,12 +99,6 @@ APPCAST_T failure (const juce::String& reason)
     APPCAST_T appcast;
     appcast.error = reason;
     return appcast;
-}
-
-// Expat hands over UTF-8 it has checked.
-juce::String text_of (const XML_Char* text, int length = -1)
-{
-    return length < 0 ? juce::String::fromUTF8 (text) : juce::String::fromUTF8 (text, length);
 }
 
 // Follows the parser's events and keeps only what a release is read from: the root's name, the
@@ -101,7 +124,7 @@ public:
         auto& reader = *static_cast<FEED_READER_T*> (user);
 
         if (reader.capture != nullptr)
-            *reader.capture += text_of (text, length);
+            reader.capture->append (text, (size_t) length);
     }
 
     static void XMLCALL on_doctype (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
@@ -213,7 +236,7 @@ private:
             return;
         }
 
-        struct FIELD_T { const char* name; juce::String* text; bool* seen; };
+        struct FIELD_T { const char* name; std::string* text; bool* seen; };
 
         for (const auto& field : { FIELD_T { "title", &item.title, &seen.title },
                                    FIELD_T { "link", &item.link, &seen.link },
@@ -237,7 +260,7 @@ private:
     bool in_channel = false;
     bool in_item = false;
     // The text that character data inside the current item child goes to, if any.
-    juce::String* capture = nullptr;
+    std::string* capture = nullptr;
 
     // Which of the current item's text children have been met (reset for every item).
     struct SEEN_T
@@ -296,7 +319,7 @@ APPCAST_T read_appcast (const void* data, size_t num_bytes, const std::function<
     while (offset < num_bytes);
 
     if (reader.root_name != "rss")
-        return failure ("feed is not RSS (root element <" + reader.root_name + ">)");
+        return failure ("feed is not RSS (root element <" + shortened (reader.root_name, MAX_SHOWN_NAME_CHARACTERS) + ">)");
 
     if (! reader.has_channel)
         return failure ("feed has no <channel>");
@@ -304,19 +327,30 @@ APPCAST_T read_appcast (const void* data, size_t num_bytes, const std::function<
     APPCAST_T appcast;
 
     for (const auto& item : reader.items)
-        if (auto release = read_item (item))
+        if (auto release = read_item (item, appcast.skipped))
             appcast.items.push_back (std::move (*release));
 
     return appcast;
 }
 
-std::optional<APPCAST_ITEM_T> newest_item (const std::vector<APPCAST_ITEM_T>& items)
+std::optional<APPCAST_ITEM_T> newest_item (const std::vector<APPCAST_ITEM_T>& items, const std::function<bool()>& should_stop)
 {
     const APPCAST_ITEM_T* newest = nullptr;
+    std::optional<VERSION_T> newest_version;
 
     for (const auto& item : items)
-        if (newest == nullptr || compare_versions (item.version, newest->version) > 0)
+    {
+        if (should_stop && should_stop())
+            return std::nullopt;
+
+        VERSION_T version (item.version);
+
+        if (newest == nullptr || version.compare (*newest_version) > 0)
+        {
             newest = &item;
+            newest_version = std::move (version);
+        }
+    }
 
     if (newest == nullptr)
         return std::nullopt;

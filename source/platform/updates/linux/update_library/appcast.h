@@ -19,6 +19,26 @@ constexpr size_t MAX_APPCAST_BYTES = 1024 * 1024;
 // Appcasts nest five levels deep (rss, channel, item, enclosure); this leaves ample room.
 constexpr int MAX_APPCAST_NESTING = 64;
 
+// The longest version text taken (both the compared and the displayed one); an item with a
+// longer one is left out.
+constexpr int MAX_VERSION_CHARACTERS = 64;
+
+// How many releases a check left out of a feed, and why, for the log: the reasons of the first
+// few only, so that a feed of thousands of such items costs no more than a few lines.
+struct SKIPPED_RELEASES_T
+{
+    static constexpr int MAX_REASONS = 10;
+
+    int count = 0;
+    juce::StringArray reasons;
+
+    void add (const juce::String& reason)
+    {
+        if (++count <= MAX_REASONS)
+            reasons.add (reason);
+    }
+};
+
 // One release for this platform.
 struct APPCAST_ITEM_T
 {
@@ -42,8 +62,10 @@ struct APPCAST_T
     // Empty when the feed was read; otherwise why it could not be, and `items` is empty.
     juce::String error;
     // The releases for APPCAST_OS in feed order. An item contributes at most one, from its
-    // first enclosure for the platform; items without a version are left out.
+    // first enclosure for the platform; items without a version are left out, and so, noted in
+    // `skipped`, are items whose version is longer than MAX_VERSION_CHARACTERS.
     std::vector<APPCAST_ITEM_T> items;
+    SKIPPED_RELEASES_T skipped;
 };
 
 // Reads an appcast from raw bytes with a streaming XML parser (expat) that keeps its own stack.
@@ -53,9 +75,12 @@ struct APPCAST_T
 // any element nested deeper than MAX_APPCAST_NESTING and anything that is not well-formed XML;
 // then needs an <rss> root with a <channel>. Names are matched with the literal "sparkle:"
 // prefix, as every appcast writes them. `should_stop`, when given, is asked between chunks of the
-// body: once it answers true the reading ends with the error "check stopped".
+// body: once it answers true the reading ends with the error "check stopped". Each text is
+// gathered in time linear in its length, however many pieces the parser hands it over in.
 APPCAST_T read_appcast (const void* data, size_t num_bytes, const std::function<bool()>& should_stop = {});
 
-// The item with the highest version (compare_versions); the first of equals. None for no items.
-std::optional<APPCAST_ITEM_T> newest_item (const std::vector<APPCAST_ITEM_T>& items);
+// The item with the highest version (compare_versions, each version split once); the first of
+// equals. None for no items, and none once `should_stop`, asked before each item, answers true.
+std::optional<APPCAST_ITEM_T> newest_item (const std::vector<APPCAST_ITEM_T>& items,
+                                           const std::function<bool()>& should_stop = {});
 } // namespace sonvella

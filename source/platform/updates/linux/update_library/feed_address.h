@@ -1,7 +1,8 @@
 // Which addresses the update library may fetch from or hand to the browser.
 #pragma once
 
-#include "platform/browser/web_address.h"
+#include "base/app_constants.h"
+#include "platform/web_address.h"
 
 namespace sonvella
 {
@@ -12,8 +13,12 @@ namespace sonvella
 // window.
 juce::String feed_address_refusal (const juce::String& address, const juce::String& configured);
 
-// True when `address` is an https address the browser may be asked to open.
-bool is_https_address (const juce::String& address);
+// True when `page`, a release's download or release-notes page as the feed gives it, may be
+// offered and handed to the browser: an https address whose host is the host of `website` (the
+// product's site) or a name under it ("www.sonvella.app" under "sonvella.app"). When `website` is
+// itself plain http to this machine (a development build), pages on this machine are offered too,
+// over http or https. Anything else is a page elsewhere, whoever serves the feed.
+bool is_offered_page (const juce::String& page, const juce::String& website = WEBSITE_URL);
 
 // The address a redirect from `from` leads to when its Location header says `location`: the
 // location itself when it is absolute (holds "://"), the origin of `from` followed by it when it is

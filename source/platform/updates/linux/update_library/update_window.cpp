@@ -1,6 +1,8 @@
 #include "platform/updates/linux/update_library/update_window.h"
 
-#include "platform/browser/external_url.h"
+#include "base/app_constants.h"
+#include "base/text/shortened_text.h"
+#include "platform/external_url.h"
 #include "platform/updates/linux/update_library/feed_address.h"
 
 namespace sonvella
@@ -12,18 +14,29 @@ constexpr int HEADLINE_HEIGHT = 26;
 constexpr int BUTTON_HEIGHT = 28;
 constexpr int BUTTON_GAP = 8;
 
+// Texts from the feed, the network or the program are cut to what the window can show: a version
+// to the length a version may have, a reason to a few lines.
+constexpr int MAX_SHOWN_NAME_CHARACTERS = 64;
+constexpr int MAX_SHOWN_DETAIL_CHARACTERS = 300;
+
 void open_in_browser (const juce::String& page)
 {
-    // Only https pages leave the program (the buttons are disabled for anything else), and the
-    // address comes from the feed: it goes to the browser as one argument, never through a shell.
-    if (is_https_address (page))
-        open_external_url (page);
+    // Only pages of the product's site leave the program (the buttons are disabled for anything
+    // else), and the address comes from the feed: it goes to the browser as one argument, never
+    // through a shell.
+    if (is_offered_page (page))
+        open_external_url (page, WEBSITE_URL);
 }
 
 void offer_page (juce::TextButton& button, const juce::String& page, bool shown)
 {
     button.setVisible (shown);
-    button.setEnabled (shown && is_https_address (page));
+    button.setEnabled (shown && is_offered_page (page));
+}
+
+juce::String name_text (const juce::String& text)
+{
+    return shortened (text, MAX_SHOWN_NAME_CHARACTERS);
 }
 } // namespace
 
@@ -51,7 +64,8 @@ UPDATE_PANEL_T::UPDATE_PANEL_T()
 
 void UPDATE_PANEL_T::show_outcome (const juce::String& app_name, const CHECK_OUTCOME_T& outcome)
 {
-    const auto name = app_name.isNotEmpty() ? app_name : juce::String ("This program");
+    const auto name = app_name.isNotEmpty() ? name_text (app_name) : juce::String ("This program");
+    const auto current_version = name_text (outcome.current_version);
     download_page = {};
     release_notes_page = {};
 
@@ -63,21 +77,22 @@ void UPDATE_PANEL_T::show_outcome (const juce::String& app_name, const CHECK_OUT
             download_page = release.download_page();
             release_notes_page = release.release_notes_link;
             headline.setText ("A new version of " + name + " is available!", juce::dontSendNotification);
-            message.setText (name + " " + release.display_version + " is now available. You have "
-                                 + outcome.current_version + ".",
+            message.setText (name + " " + name_text (release.display_version) + " is now available. You have "
+                                 + current_version + ".",
                              juce::dontSendNotification);
             break;
         }
 
         case CHECK_UP_TO_DATE:
             headline.setText ("You're up to date!", juce::dontSendNotification);
-            message.setText (name + " " + outcome.current_version + " is currently the newest version available.",
+            message.setText (name + " " + current_version + " is currently the newest version available.",
                              juce::dontSendNotification);
             break;
 
         case CHECK_FAILED:
             headline.setText ("Update Error", juce::dontSendNotification);
-            message.setText ("Could not check for updates.\n" + outcome.detail, juce::dontSendNotification);
+            message.setText ("Could not check for updates.\n" + shortened (outcome.detail, MAX_SHOWN_DETAIL_CHARACTERS),
+                             juce::dontSendNotification);
             break;
     }
 
@@ -126,7 +141,7 @@ UPDATE_WINDOW_T::~UPDATE_WINDOW_T()
 void UPDATE_WINDOW_T::show_outcome (const juce::String& app_name, const CHECK_OUTCOME_T& outcome)
 {
     panel.show_outcome (app_name, outcome);
-    setName (app_name.isNotEmpty() ? app_name + " Update" : juce::String ("Software Update"));
+    setName (app_name.isNotEmpty() ? name_text (app_name) + " Update" : juce::String ("Software Update"));
     setVisible (true);
     toFront (true);
 }

@@ -21,7 +21,8 @@ public:
 
     juce::Label headline;
     juce::Label message;
-    // Shown for a newer release; enabled only for an https page, the only kind handed to the browser.
+    // Shown for a newer release; enabled only for a page of the product's site (is_offered_page),
+    // the only kind handed to the browser.
     juce::TextButton download_button { "Open Download Page" };
     juce::TextButton release_notes_button { "Release Notes" };
     juce::TextButton close_button { "Close" };

@@ -1,55 +1,9 @@
 #include "platform/updates/linux/update_library/version_compare.h"
 
-#include <vector>
-
 namespace sonvella
 {
 namespace
 {
-enum VERSION_PART_E : int
-{
-    PART_LETTERS = 0,
-    PART_SEPARATOR = 1,
-    PART_NUMBER = 2
-};
-
-struct VERSION_PART_T
-{
-    VERSION_PART_E kind;
-    juce::String text;
-};
-
-VERSION_PART_E kind_of (juce::juce_wchar c)
-{
-    if (c >= '0' && c <= '9')
-        return PART_NUMBER;
-
-    if (juce::CharacterFunctions::isLetter (c))
-        return PART_LETTERS;
-
-    return PART_SEPARATOR;
-}
-
-std::vector<VERSION_PART_T> split_version (const juce::String& version)
-{
-    std::vector<VERSION_PART_T> parts;
-
-    for (auto p = version.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto start = p;
-        const auto kind = kind_of (p.getAndAdvance());
-
-        // Separators stand alone; digits and letters run on while the kind stays the same.
-        if (kind != PART_SEPARATOR)
-            while (! p.isEmpty() && kind_of (*p) == kind)
-                ++p;
-
-        parts.push_back ({ kind, juce::String (start, p) });
-    }
-
-    return parts;
-}
-
 // Compares two runs of decimal digits by value, however long they are.
 int compare_numbers (const juce::String& a, const juce::String& b)
 {
@@ -62,8 +16,36 @@ int compare_numbers (const juce::String& a, const juce::String& b)
     const auto order = a_digits.compare (b_digits);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
+} // namespace
 
-int compare_parts (const VERSION_PART_T& a, const VERSION_PART_T& b)
+VERSION_T::VERSION_T (const juce::String& text)
+{
+    const auto kind_of = [] (juce::juce_wchar c)
+    {
+        if (c >= '0' && c <= '9')
+            return PART_NUMBER;
+
+        if (juce::CharacterFunctions::isLetter (c))
+            return PART_LETTERS;
+
+        return PART_SEPARATOR;
+    };
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto start = p;
+        const auto kind = kind_of (p.getAndAdvance());
+
+        // Separators stand alone; digits and letters run on while the kind stays the same.
+        if (kind != PART_SEPARATOR)
+            while (! p.isEmpty() && kind_of (*p) == kind)
+                ++p;
+
+        parts.push_back ({ kind, juce::String (start, p) });
+    }
+}
+
+int VERSION_T::compare_parts (const PART_T& a, const PART_T& b)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
@@ -86,8 +68,7 @@ int compare_parts (const VERSION_PART_T& a, const VERSION_PART_T& b)
     return 0;
 }
 
-// What the parts left over at the end of the longer text say about it: +1 newer, -1 older.
-int compare_rest (const std::vector<VERSION_PART_T>& parts, size_t from)
+int VERSION_T::compare_rest (size_t from) const
 {
     for (auto i = from; i < parts.size(); ++i)
     {
@@ -101,24 +82,26 @@ int compare_rest (const std::vector<VERSION_PART_T>& parts, size_t from)
 
     return 0;
 }
-} // namespace
+
+int VERSION_T::compare (const VERSION_T& other) const
+{
+    const auto common = std::min (parts.size(), other.parts.size());
+
+    for (size_t i = 0; i < common; ++i)
+        if (const auto order = compare_parts (parts[i], other.parts[i]); order != 0)
+            return order;
+
+    if (parts.size() > common)
+        return compare_rest (common);
+
+    if (other.parts.size() > common)
+        return -other.compare_rest (common);
+
+    return 0;
+}
 
 int compare_versions (const juce::String& a, const juce::String& b)
 {
-    const auto a_parts = split_version (a);
-    const auto b_parts = split_version (b);
-    const auto common = std::min (a_parts.size(), b_parts.size());
-
-    for (size_t i = 0; i < common; ++i)
-        if (const auto order = compare_parts (a_parts[i], b_parts[i]); order != 0)
-            return order;
-
-    if (a_parts.size() > common)
-        return compare_rest (a_parts, common);
-
-    if (b_parts.size() > common)
-        return -compare_rest (b_parts, common);
-
-    return 0;
+    return VERSION_T (a).compare (VERSION_T (b));
 }
 } // namespace sonvella

@@ -4,8 +4,41 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace sonvella
 {
+// A version text split once into the parts compare_versions orders by, for comparing one version
+// with many others without splitting it again each time.
+class VERSION_T
+{
+public:
+    explicit VERSION_T (const juce::String& text);
+
+    // As compare_versions of the two texts.
+    int compare (const VERSION_T& other) const;
+
+private:
+    enum PART_E : int
+    {
+        PART_LETTERS = 0,
+        PART_SEPARATOR = 1,
+        PART_NUMBER = 2
+    };
+
+    struct PART_T
+    {
+        PART_E kind;
+        juce::String text;
+    };
+
+    static int compare_parts (const PART_T& a, const PART_T& b);
+    // What the parts from `from` on say about a text that runs on after the other has ended.
+    int compare_rest (size_t from) const;
+
+    std::vector<PART_T> parts;
+};
+
 // Negative when `a` is older than `b`, zero when they are the same version, positive when newer.
 //
 // Each text is split into parts: runs of digits (numbers), runs of letters (pre-release tags such
