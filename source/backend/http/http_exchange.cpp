@@ -1,6 +1,6 @@
-#include "backend/http_exchange.h"
+#include "backend/http/http_exchange.h"
 
-#include "base/bounded_read.h"
+#include "base/files/bounded_read.h"
 #include "base/threads/deadline_watch.h"
 
 namespace sonvella

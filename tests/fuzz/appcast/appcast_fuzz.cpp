@@ -3,7 +3,7 @@
 // releases read must be well-formed (a trimmed version of at most 64 characters, strict text
 // everywhere), the release the check picks must be the newest of those it offers and offer only
 // pages of the product's site, and every reason it gives must be short enough to show.
-#include "base/strict_text.h"
+#include "base/text/strict_text.h"
 #include "platform/updates/linux/update_library/feed_address.h"
 #include "platform/updates/linux/update_library/update_check.h"
 #include "platform/updates/linux/update_library/version_compare.h"

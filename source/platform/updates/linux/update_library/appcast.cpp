@@ -1,7 +1,7 @@
 #include "platform/updates/linux/update_library/appcast.h"
 
 #include "base/text/shortened_text.h"
-#include "base/strict_text.h"
+#include "base/text/strict_text.h"
 #include "platform/updates/linux/update_library/version_compare.h"
 
 #include <expat.h>

@@ -1,6 +1,6 @@
 #include "platform/updates/linux/update_library/appcast_fetch.h"
 
-#include "base/bounded_read.h"
+#include "base/files/bounded_read.h"
 #include "base/threads/deadline_watch.h"
 #include "base/text/shortened_text.h"
 #include "platform/updates/linux/update_library/appcast.h"

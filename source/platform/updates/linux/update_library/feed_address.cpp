@@ -1,7 +1,7 @@
 #include "platform/updates/linux/update_library/feed_address.h"
 
 #include "base/text/shortened_text.h"
-#include "platform/external_url.h"
+#include "platform/browser/external_url.h"
 
 namespace sonvella
 {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/app_constants.h"
-#include "platform/web_address.h"
+#include "platform/browser/web_address.h"
 
 namespace sonvella
 {

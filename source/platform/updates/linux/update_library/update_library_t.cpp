@@ -1,7 +1,7 @@
 #include "platform/updates/linux/update_library/update_library_t.h"
 
-#include "base/file_log.h"
-#include "base/message_thread_post.h"
+#include "base/log/file_log.h"
+#include "base/threads/message_thread_post.h"
 #include "platform/updates/linux/update_library/pem_key.h"
 
 #include <juce_events/juce_events.h>

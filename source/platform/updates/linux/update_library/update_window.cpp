@@ -2,7 +2,7 @@
 
 #include "base/app_constants.h"
 #include "base/text/shortened_text.h"
-#include "platform/external_url.h"
+#include "platform/browser/external_url.h"
 #include "platform/updates/linux/update_library/feed_address.h"
 
 namespace sonvella
