@@ -1,5 +1,6 @@
 // The controls of the node renderer, driven with synthetic mouse and key events on real
-// renderers: toggles, buttons, the number box and its editor, the drop-down, the text inputs.
+// renderers and read as a screen reader reads them: toggles, buttons, the number box and its
+// editor, the drop-down, the text inputs.
 #include "flow/app_context.h"
 #include "flow/view_state.h"
 #include "support/log_capture.h"
