@@ -8,11 +8,6 @@
 
 namespace sonvella
 {
-namespace test
-{
-struct MAIN_MENU_BAR_ACCESS_T;
-}
-
 // Item ids of the two menus.
 enum MENU_ITEM_E : int
 {
@@ -39,9 +34,6 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
 private:
-    // Tests find the audio settings window through this accessor (tests/platform/menus/main_menu_bar_access.h).
-    friend struct test::MAIN_MENU_BAR_ACCESS_T;
-
     void show_audio_settings_window();
 
     // The audio settings window, made at the first "Audio Settings..." and kept until this model goes.

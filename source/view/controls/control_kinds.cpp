@@ -4,6 +4,7 @@
 
 #include "base/log/file_log.h"
 #include "view/controls/control_values.h"
+#include "view/design/design_parser.h"
 #include "view/renderer/figma_node_renderer.h"
 
 #include <array>
@@ -12,37 +13,58 @@ namespace sonvella
 {
 namespace
 {
+using ROLE = juce::AccessibilityRole;
+using ACTION = juce::AccessibilityActionType;
+
 struct NAMED_KIND_T
 {
     const char* kind;
     CONTROL_KIND_T behaviour;
 };
 
+void click_button (FIGMA_NODE_RENDERER_T& r) { r.report_click(); }
+
 // A text input's editor covers the node and takes the mouse and the keyboard itself, so the node
-// ignores them. A panel-level "mvp" click surface acts as a button but is no stop of the focus.
+// ignores them. A panel-level click surface acts as a button but is no stop of the focus, and
+// screen readers are not told about it.
 const std::array<NAMED_KIND_T, 5> CONTROL_KINDS {
     {
-        { "toggle",
+        { design_kind::toggle,
           { [] (FIGMA_NODE_RENDERER_T& r) { r.flip_toggle(); },
             nullptr,
-            true, true } },
-        { "dropdown",
+            true, true,
+            ROLE::toggleButton, { ACTION::press, ACTION::toggle }, CONTROL_VALUE_E::none,
+            false, true, false } },
+        { design_kind::dropdown,
           { [] (FIGMA_NODE_RENDERER_T& r) { r.show_dropdown_menu(); },
             [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_dropdown (direction); },
-            true, true } },
-        { "numberbox",
+            true, true,
+            ROLE::comboBox, { ACTION::press, ACTION::showMenu }, CONTROL_VALUE_E::choice,
+            false, false, false } },
+        { design_kind::numberbox,
           { [] (FIGMA_NODE_RENDERER_T& r) { r.open_number_editor(); },
             [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_number (direction); },
-            true, false } },
-        { "text_input",
-          { nullptr, nullptr, false, false } },
-        { "mvp",
-          { [] (FIGMA_NODE_RENDERER_T& r) { r.report_click(); }, nullptr, false, false } },
+            true, false,
+            ROLE::slider, { ACTION::press }, CONTROL_VALUE_E::number,
+            false, false, false } },
+        { design_kind::text_input,
+          { nullptr, nullptr,
+            false, false,
+            ROLE::ignored, {}, CONTROL_VALUE_E::none,
+            true, false, true } },
+        { design_kind::mvp,
+          { click_button, nullptr,
+            false, false,
+            ROLE::ignored, {}, CONTROL_VALUE_E::none,
+            false, false, false } },
     }
 };
 
-// "button", empty and every other kind.
-const CONTROL_KIND_T BUTTON_KIND { [] (FIGMA_NODE_RENDERER_T& r) { r.report_click(); }, nullptr, true, true };
+// design_kind::button, empty and every other kind.
+const CONTROL_KIND_T BUTTON_KIND { click_button, nullptr,
+                                   true, true,
+                                   ROLE::button, { ACTION::press }, CONTROL_VALUE_E::none,
+                                   false, false, false };
 } // namespace
 
 const CONTROL_KIND_T& control_kind_for (const juce::String& kind)

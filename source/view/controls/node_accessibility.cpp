@@ -1,5 +1,6 @@
 #include "view/controls/node_accessibility.h"
 
+#include "view/controls/control_kinds.h"
 #include "view/controls/control_values.h"
 #include "view/renderer/figma_node_renderer.h"
 #include "view/controls/node_labels.h"
@@ -9,7 +10,6 @@
 namespace sonvella
 {
 using ROLE = juce::AccessibilityRole;
-using ACTION = juce::AccessibilityActionType;
 
 // The number box's shown value; setting it is a committed edit, with the same display and event.
 class NODE_ACCESSIBILITY_HANDLER_T::NUMBER_VALUE_T final : public juce::AccessibilityValueInterface
@@ -89,23 +89,10 @@ juce::AccessibilityRole NODE_ACCESSIBILITY_HANDLER_T::role_of (const FIGMA_NODE_
     if (renderer.is_tree_root)
         return ROLE::group;
 
+    // The controls are the stops of the focus; a panel-level click surface is none, and a text
+    // input is its editor.
     if (renderer.is_interactive)
-    {
-        // The panel-level click surfaces are no controls; a text input is its editor.
-        if (! renderer.getWantsKeyboardFocus())
-            return ROLE::ignored;
-
-        if (node.kind == "toggle")
-            return ROLE::toggleButton;
-
-        if (node.kind == "dropdown")
-            return ROLE::comboBox;
-
-        if (node.kind == "numberbox")
-            return ROLE::slider;
-
-        return ROLE::button;
-    }
+        return renderer.getWantsKeyboardFocus() ? renderer.kind_behaviour.role : ROLE::ignored;
 
     // A control's texts make its title, not elements of their own.
     if (readable_text (node).isNotEmpty() && ! is_inside_control (renderer))
@@ -117,30 +104,28 @@ juce::AccessibilityRole NODE_ACCESSIBILITY_HANDLER_T::role_of (const FIGMA_NODE_
 juce::AccessibilityActions NODE_ACCESSIBILITY_HANDLER_T::actions_of (FIGMA_NODE_RENDERER_T& renderer)
 {
     juce::AccessibilityActions actions;
-    const auto role = role_of (renderer);
-    const auto activate = [&renderer] { renderer.activate(); };
 
-    if (role == ROLE::button || role == ROLE::toggleButton || role == ROLE::comboBox || role == ROLE::slider)
-        actions.addAction (ACTION::press, activate);
+    // Only the stops of the focus are controls to a screen reader.
+    if (! renderer.getWantsKeyboardFocus())
+        return actions;
 
-    if (role == ROLE::toggleButton)
-        actions.addAction (ACTION::toggle, activate);
-
-    if (role == ROLE::comboBox)
-        actions.addAction (ACTION::showMenu, activate);
+    for (const auto action : renderer.kind_behaviour.actions)
+        actions.addAction (action, [&renderer] { renderer.activate(); });
 
     return actions;
 }
 
 juce::AccessibilityHandler::Interfaces NODE_ACCESSIBILITY_HANDLER_T::interfaces_of (FIGMA_NODE_RENDERER_T& renderer)
 {
-    const auto role = role_of (renderer);
+    if (! renderer.getWantsKeyboardFocus())
+        return {};
 
-    if (role == ROLE::slider)
-        return { std::make_unique<NUMBER_VALUE_T> (renderer) };
-
-    if (role == ROLE::comboBox)
-        return { std::make_unique<CHOICE_VALUE_T> (renderer) };
+    switch (renderer.kind_behaviour.value)
+    {
+        case CONTROL_VALUE_E::number: return { std::make_unique<NUMBER_VALUE_T> (renderer) };
+        case CONTROL_VALUE_E::choice: return { std::make_unique<CHOICE_VALUE_T> (renderer) };
+        case CONTROL_VALUE_E::none:   break;
+    }
 
     return {};
 }

@@ -72,6 +72,19 @@ namespace design_value
     inline constexpr const char* align_bottom = "BOTTOM";
 } // namespace design_value
 
+// The values of a node's "kind": the control kinds the view knows (control_kinds.h gives each
+// its behaviour; any other kind behaves as a button).
+namespace design_kind
+{
+    inline constexpr const char* button = "button";
+    inline constexpr const char* toggle = "toggle";
+    inline constexpr const char* dropdown = "dropdown";
+    inline constexpr const char* numberbox = "numberbox";
+    inline constexpr const char* text_input = "text_input";
+    // A panel-level click surface.
+    inline constexpr const char* mvp = "mvp";
+} // namespace design_kind
+
 // A node at this depth below its root (the root is depth 0) is the deepest one a text within
 // MAX_JSON_NESTING can hold: node k lies at nesting 2k + 1 (an object in a children array).
 // parse_figma_node reads no children below it, logging one line when it leaves some out.

@@ -108,11 +108,11 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
         child_renderers.push_back (std::move (child));
     }
 
-    if (node.kind == "text_input")
+    if (kind_behaviour.has_text_editor)
         create_text_input_editor();
 }
 
-// Members go in reverse order: the focus ring and the tree's focus keeper, the child renderers,
+// Members go in reverse order: the tree's focus keeper, the child renderers,
 // then the text-input editor, then the number editor.
 FIGMA_NODE_RENDERER_T::~FIGMA_NODE_RENDERER_T() = default;
 
@@ -153,7 +153,7 @@ void FIGMA_NODE_RENDERER_T::paint (juce::Graphics& g)
     const auto is_text = node.type == TEXT_TYPE;
 
     const auto pressed_look = is_interactive && is_pressed && node.has_pressed_fill;
-    const auto toggle_on = node.kind == "toggle" && is_toggled && node.has_active_fill;
+    const auto toggle_on = kind_behaviour.draws_toggled && is_toggled && node.has_active_fill;
     const auto box_colour = pressed_look ? node.pressed_fill : (toggle_on ? node.active_fill : node.fill);
 
     if ((node.has_fill || toggle_on || pressed_look) && ! is_text && ! has_icon_path)

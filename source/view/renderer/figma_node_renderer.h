@@ -20,11 +20,6 @@ struct CONTROL_KIND_T;
 class NODE_ACCESSIBILITY_HANDLER_T;
 class TREE_FOCUS_T;
 
-namespace test
-{
-struct FIGMA_NODE_RENDERER_ACCESS_T;
-}
-
 class FIGMA_NODE_RENDERER_T : public juce::Component
 {
 public:
@@ -84,8 +79,6 @@ public:
     void create_text_input_editor();
 
 private:
-    // Tests read the state below through this accessor (tests/view/renderer/renderer_access.h).
-    friend struct test::FIGMA_NODE_RENDERER_ACCESS_T;
     // What a screen reader is told about the node reads the state below.
     friend class NODE_ACCESSIBILITY_HANDLER_T;
 
@@ -118,13 +111,12 @@ private:
     TEXT_LAYOUT_CACHE_T text_layout;
 
     // Keyboard focus (renderer_keyboard.cpp): the root keeps the focus in its tree while shown;
-    // a control that has the focus, itself or in its editor, shows the focus ring.
+    // a control that has the focus, itself or in its editor, tells the ring's scope around it.
     const bool is_tree_root;
     std::unique_ptr<TREE_FOCUS_T> tree_focus;
-    std::unique_ptr<juce::FocusOutline> focus_ring;
 
     void set_up_keyboard();
-    void update_focus_ring();
+    void update_focus_ring (FocusChangeType cause);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FIGMA_NODE_RENDERER_T)
 };

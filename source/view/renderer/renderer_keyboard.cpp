@@ -1,9 +1,10 @@
 // The node renderer at the keyboard: which nodes are stops of the focus and in what order Tab
 // visits them, what Return, Space and the arrow keys do on each kind of control (exactly what a
-// click or a wheel step does), and the focus ring.
+// click or a wheel step does), and where the focus ring goes (shown only while the keyboard is
+// in use: see focus_ring_scope.h).
 #include "view/controls/control_kinds.h"
 #include "view/renderer/figma_node_renderer.h"
-#include "view/focus/focus_ring.h"
+#include "view/focus/focus_ring_scope.h"
 #include "view/controls/node_accessibility.h"
 #include "view/focus/reading_order_traverser.h"
 #include "view/focus/tree_focus.h"
@@ -78,6 +79,21 @@ bool FIGMA_NODE_RENDERER_T::activate()
 
 bool FIGMA_NODE_RENDERER_T::keyPressed (const juce::KeyPress& key)
 {
+    auto* ring_scope = findParentComponentOfClass<FOCUS_RING_SCOPE_T>();
+    const auto keyboard_used = [ring_scope]
+    {
+        if (ring_scope != nullptr)
+            ring_scope->keyboard_used();
+    };
+
+    // Tab and Shift+Tab pass every node from the focused one up, whether it is a control or the
+    // node of a text input's editor; the framework moves the focus after them.
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        keyboard_used();
+        return false;
+    }
+
     // Keys that the focused editor of a text input leaves unused pass its node and the nodes
     // above; only a stop of the focus acts on them.
     if (! getWantsKeyboardFocus())
@@ -88,6 +104,7 @@ bool FIGMA_NODE_RENDERER_T::keyPressed (const juce::KeyPress& key)
 
     if ((is_up || is_down) && kind_behaviour.on_wheel != nullptr)
     {
+        keyboard_used();
         kind_behaviour.on_wheel (*this, is_up ? 1 : -1);
         return true;
     }
@@ -95,6 +112,7 @@ bool FIGMA_NODE_RENDERER_T::keyPressed (const juce::KeyPress& key)
     if (key == juce::KeyPress (juce::KeyPress::returnKey)
         || (kind_behaviour.space_clicks && key == juce::KeyPress (juce::KeyPress::spaceKey)))
     {
+        keyboard_used();
         activate();
         return true;
     }
@@ -103,33 +121,34 @@ bool FIGMA_NODE_RENDERER_T::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
-void FIGMA_NODE_RENDERER_T::focusGained (FocusChangeType)
+void FIGMA_NODE_RENDERER_T::focusGained (FocusChangeType cause)
 {
-    update_focus_ring();
+    update_focus_ring (cause);
 }
 
-void FIGMA_NODE_RENDERER_T::focusLost (FocusChangeType)
+void FIGMA_NODE_RENDERER_T::focusLost (FocusChangeType cause)
 {
-    update_focus_ring();
+    update_focus_ring (cause);
 }
 
-void FIGMA_NODE_RENDERER_T::focusOfChildComponentChanged (FocusChangeType)
+void FIGMA_NODE_RENDERER_T::focusOfChildComponentChanged (FocusChangeType cause)
 {
-    update_focus_ring();
+    update_focus_ring (cause);
 }
 
-void FIGMA_NODE_RENDERER_T::update_focus_ring()
+void FIGMA_NODE_RENDERER_T::update_focus_ring (FocusChangeType cause)
 {
+    // Outside a scope (a tree on its own) no ring is drawn.
+    auto* ring_scope = findParentComponentOfClass<FOCUS_RING_SCOPE_T>();
+
+    if (ring_scope == nullptr)
+        return;
+
     const auto marks_focus = getWantsKeyboardFocus() || text_editor != nullptr;
 
     if (marks_focus && hasKeyboardFocus (true))
-    {
-        if (focus_ring == nullptr)
-            focus_ring = make_focus_ring (*this, node.corner_radius);
-    }
+        ring_scope->focus_taken (*this, node.corner_radius, cause);
     else
-    {
-        focus_ring.reset();
-    }
+        ring_scope->focus_left (*this);
 }
 } // namespace sonvella

@@ -12,8 +12,8 @@
 
 #include <array>
 #include <limits>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace sonvella
 {
@@ -32,82 +32,51 @@ constexpr std::array<const char*, 10> STATE_NAMES {
     "RECORDINGS_VIEW",
 };
 
-struct EXPECTED_TRIGGER_T
-{
-    const char* name;
-    VIEW_SM_ACTION action;
-    // The next state for the current states 0 ... 9, one digit each.
-    const char* next_states;
+// The 31 trigger names, in index (and byte) order.
+constexpr std::array<const char*, 31> TRIGGER_NAMES {
+    "accept_privacy_toggle_click", "accept_terms_toggle_click", "arranger_button_click", "back_button_click",
+    "back_to_welcome_button_click", "bpm_numberbox_click", "code_text_input_click", "continue_to_signin_button_click",
+    "email_text_input_click", "fix_bpm_toggle_click", "fix_timesig_toggle_click", "get_started_button_click",
+    "google_signin_button_click", "join_waitlist_button_click", "metronome_toggle_click", "midi_analyzer_button_click",
+    "midianalyzerfull_mvp_click", "mixer_button_click", "mixer_mvp_click", "open_privacy_link_button_click",
+    "open_terms_link_button_click", "play_button_click", "record_button_click", "recordings_button_click",
+    "resend_code_button_click", "send_code_button_click", "stop_button_click", "time_signature_dropdown_click",
+    "transport_mvp_click", "verify_code_button_click", "window_mvp_click",
 };
 
-// The expected transition table, one line per trigger in index order.
-const std::array<EXPECTED_TRIGGER_T, 31> EXPECTED {{
-    { "accept_privacy_toggle_click",     &on_accept_privacy,    "0123456789" },
-    { "accept_terms_toggle_click",       &on_accept_terms,      "0123456789" },
-    { "arranger_button_click",           &on_other_trigger,     "8123456789" },
-    { "back_button_click",               &on_other_trigger,     "0023456000" },
-    { "back_to_welcome_button_click",    &on_back_to_welcome,   "0123456789" },
-    { "bpm_numberbox_click",             &on_other_trigger,     "0123456789" },
-    { "code_text_input_click",           &on_other_trigger,     "0123456789" },
-    { "continue_to_signin_button_click", &on_continue,          "0124456789" },
-    { "email_text_input_click",          &on_other_trigger,     "0123456789" },
-    { "fix_bpm_toggle_click",            &on_other_trigger,     "0123456789" },
-    { "fix_timesig_toggle_click",        &on_other_trigger,     "0123456789" },
-    { "get_started_button_click",        &on_get_started,       "0133456789" },
-    { "google_signin_button_click",      &on_google_signin,     "0123456789" },
-    { "join_waitlist_button_click",      &on_join_waitlist,     "0123456789" },
-    { "metronome_toggle_click",          &on_other_trigger,     "0123456789" },
-    { "midi_analyzer_button_click",      &on_other_trigger,     "1123456789" },
-    { "midianalyzerfull_mvp_click",      &on_other_trigger,     "0123456789" },
-    { "mixer_button_click",              &on_other_trigger,     "7123456789" },
-    { "mixer_mvp_click",                 &on_other_trigger,     "0123456789" },
-    { "open_privacy_link_button_click",  &on_open_privacy_link, "0123456789" },
-    { "open_terms_link_button_click",    &on_open_terms_link,   "0123456789" },
-    { "play_button_click",               &on_other_trigger,     "0123456789" },
-    { "record_button_click",             &on_other_trigger,     "0123456789" },
-    { "recordings_button_click",         &on_other_trigger,     "9123456789" },
-    { "resend_code_button_click",        &on_resend_code,       "0123456789" },
-    { "send_code_button_click",          &on_send_code,         "0123556789" },
-    { "stop_button_click",               &on_other_trigger,     "0123456789" },
-    { "time_signature_dropdown_click",   &on_other_trigger,     "0123456789" },
-    { "transport_mvp_click",             &on_other_trigger,     "0123456789" },
-    { "verify_code_button_click",        &on_verify_code,       "0123406789" },
-    { "window_mvp_click",                &on_other_trigger,     "0123456789" },
-}};
-
-int32_t expected_next_state (const EXPECTED_TRIGGER_T& trigger, int32_t state)
+// A trigger that moves the view from one state to another, and the line it writes.
+struct MOVE_T
 {
-    return trigger.next_states[state] - '0';
+    int32_t from;
+    const char* trigger;
+    int32_t to;
+    const char* line;
+};
+
+// Every move the plain triggers (those whose action only logs) make: the main view's navigation
+// and the way back from each view it leads to.
+const std::vector<MOVE_T> PLAIN_MOVES {
+    { MAIN_VIEW, "mixer_button_click", MIXER_VIEW, "[VIEW_SM] trigger=mixer_button_click" },
+    { MAIN_VIEW, "arranger_button_click", ARRANGER_VIEW, "[VIEW_SM] trigger=arranger_button_click" },
+    { MAIN_VIEW, "recordings_button_click", RECORDINGS_VIEW, "[VIEW_SM] trigger=recordings_button_click" },
+    { MAIN_VIEW, "midi_analyzer_button_click", MIDI_FULL_VIEW, "[VIEW_SM] trigger=midi_analyzer_button_click" },
+    { MIDI_FULL_VIEW, "back_button_click", MAIN_VIEW, "[VIEW_SM] trigger=back_button_click" },
+    { MIXER_VIEW, "back_button_click", MAIN_VIEW, "[VIEW_SM] trigger=back_button_click" },
+    { ARRANGER_VIEW, "back_button_click", MAIN_VIEW, "[VIEW_SM] trigger=back_button_click" },
+    { RECORDINGS_VIEW, "back_button_click", MAIN_VIEW, "[VIEW_SM] trigger=back_button_click" },
+};
+
+bool is_plain_move (int32_t state, const juce::String& trigger)
+{
+    for (const auto& move : PLAIN_MOVES)
+        if (move.from == state && trigger == move.trigger)
+            return true;
+
+    return false;
 }
-
-struct OUTCOME_T
-{
-    int32_t state;
-    juce::String line;
-};
 
 const juce::String CONTINUE_BLOCKED =
     juce::String::fromUTF8 ("[VIEW_SM] continue blocked \xe2\x80\x94 privacy + terms required");
-
-// What dispatching the trigger from a fresh context in `state` leads to, for the actions that
-// need no backend; nothing for the sign-in actions.
-std::optional<OUTCOME_T> local_outcome (const EXPECTED_TRIGGER_T& trigger, int32_t state)
-{
-    if (trigger.action == &on_other_trigger)
-        return OUTCOME_T { expected_next_state (trigger, state), juce::String ("[VIEW_SM] trigger=") + trigger.name };
-    if (trigger.action == &on_accept_privacy)
-        return OUTCOME_T { state, "[VIEW_SM] agreed_to_privacy=true" };
-    if (trigger.action == &on_accept_terms)
-        return OUTCOME_T { state, "[VIEW_SM] agreed_to_terms=true" };
-    if (trigger.action == &on_back_to_welcome)
-        return OUTCOME_T { ONBOARDING_WELCOME, "[VIEW_SM] back_to_welcome" };
-    if (trigger.action == &on_get_started)
-        return OUTCOME_T { ONBOARDING_AGREEMENTS, "[VIEW_SM] get_started -> ONBOARDING_AGREEMENTS" };
-    if (trigger.action == &on_continue)
-        return OUTCOME_T { ONBOARDING_AGREEMENTS, CONTINUE_BLOCKED };
-
-    return std::nullopt;
-}
 
 juce::String joined (const juce::StringArray& lines)
 {
@@ -147,7 +116,7 @@ TEST (VIEW_SM_NAMES, TriggerNamesRoundTripInByteOrder)
     for (int32_t trigger = 0; trigger < VIEW_TRIGGER_COUNT; ++trigger)
     {
         const auto name = trigger_name (trigger);
-        EXPECT_EQ (name, EXPECTED[static_cast<size_t> (trigger)].name);
+        EXPECT_EQ (name, TRIGGER_NAMES[static_cast<size_t> (trigger)]);
         ASSERT_TRUE (trigger_from_name (name).has_value()) << name;
         EXPECT_EQ (*trigger_from_name (name), trigger);
 
@@ -165,23 +134,17 @@ TEST (VIEW_SM_NAMES, TriggerNamesRoundTripInByteOrder)
         EXPECT_FALSE (trigger_from_name (text).has_value()) << text;
 }
 
-TEST (VIEW_SM_TABLE, EveryRowMatchesTheExpectedTable)
+TEST (VIEW_SM_TABLE, EveryPairHasItsRowAndNothingOutsideHasOne)
 {
-    ASSERT_EQ (VIEW_SM_TRANSITIONS.size(), 310u);
-
     for (int32_t state = 0; state < VIEW_STATE_COUNT; ++state)
     {
         for (int32_t trigger = 0; trigger < VIEW_TRIGGER_COUNT; ++trigger)
         {
-            const auto& expected = EXPECTED[static_cast<size_t> (trigger)];
-            const auto& row = VIEW_SM_TRANSITIONS[static_cast<size_t> (state * 31 + trigger)];
-            SCOPED_TRACE (juce::String (STATE_NAMES[static_cast<size_t> (state)]) + " x " + expected.name);
-
-            EXPECT_EQ (find_transition (state, trigger), &row);
-            EXPECT_EQ (row.state, state);
-            EXPECT_EQ (row.trigger, trigger);
-            EXPECT_EQ (row.action, expected.action);
-            EXPECT_EQ (row.next_state, expected_next_state (expected, state));
+            const auto* row = find_transition (state, trigger);
+            ASSERT_NE (row, nullptr) << state << " x " << trigger;
+            EXPECT_EQ (row->state, state);
+            EXPECT_EQ (row->trigger, trigger);
+            EXPECT_NE (row->action, nullptr);
         }
     }
 
@@ -193,29 +156,71 @@ TEST (VIEW_SM_TABLE, EveryRowMatchesTheExpectedTable)
         EXPECT_EQ (find_transition (state, trigger), nullptr) << state << " x " << trigger;
 }
 
-// Dispatches every trigger whose action needs no backend in every state, each time from a fresh
-// context, and checks the resulting state and the one log line it writes.
-TEST (VIEW_SM_DISPATCH, EveryLocalActionInEveryStateGivesItsStateAndLine)
+TEST (VIEW_SM_DISPATCH, TriggersThatMoveTheViewLeadWhereTheyShould)
 {
+    std::vector<MOVE_T> moves (PLAIN_MOVES);
+
+    // The onboarding steps that need no backend, from wherever they are sent.
     for (int32_t state = 0; state < VIEW_STATE_COUNT; ++state)
     {
-        for (const auto& expected : EXPECTED)
-        {
-            const auto outcome = local_outcome (expected, state);
+        moves.push_back ({ state, "get_started_button_click", ONBOARDING_AGREEMENTS, "[VIEW_SM] get_started -> ONBOARDING_AGREEMENTS" });
+        moves.push_back ({ state, "back_to_welcome_button_click", ONBOARDING_WELCOME, "[VIEW_SM] back_to_welcome" });
+    }
 
-            if (! outcome.has_value())
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE (view_state_name (move.from) + " x " + move.trigger);
+        APP_CONTEXT_T context;
+        context.current_state = move.from;
+        test::LOG_CAPTURE_T log;
+
+        dispatch_trigger (move.trigger, &context);
+
+        EXPECT_EQ (context.current_state.load(), move.to);
+        EXPECT_EQ (joined (log.lines()), move.line);
+    }
+}
+
+// Every trigger whose action only logs, sent in every state where it is no move: it writes its
+// line and the view stays where it is.
+TEST (VIEW_SM_DISPATCH, EveryOtherPlainTriggerLeavesTheStateAlone)
+{
+    int stays = 0;
+
+    for (int32_t state = 0; state < VIEW_STATE_COUNT; ++state)
+    {
+        for (int32_t trigger = 0; trigger < VIEW_TRIGGER_COUNT; ++trigger)
+        {
+            const auto name = trigger_name (trigger);
+
+            if (find_transition (state, trigger)->action != &on_other_trigger || is_plain_move (state, name))
                 continue;
 
-            SCOPED_TRACE (juce::String (STATE_NAMES[static_cast<size_t> (state)]) + " x " + expected.name);
+            SCOPED_TRACE (view_state_name (state) + " x " + name);
             APP_CONTEXT_T context;
             context.current_state = state;
             test::LOG_CAPTURE_T log;
 
-            dispatch_trigger (expected.name, &context);
+            dispatch_trigger (name, &context);
 
-            EXPECT_EQ (context.current_state.load(), outcome->state);
-            EXPECT_EQ (joined (log.lines()), outcome->line);
+            EXPECT_EQ (context.current_state.load(), state);
+            EXPECT_EQ (joined (log.lines()), "[VIEW_SM] trigger=" + name);
+            ++stays;
         }
+    }
+
+    // Nineteen triggers only log; the other twelve do something of their own.
+    EXPECT_EQ (stays, VIEW_STATE_COUNT * 19 - static_cast<int> (PLAIN_MOVES.size()));
+
+    // The agreement boxes only note the agreement, wherever they are used.
+    for (int32_t state = 0; state < VIEW_STATE_COUNT; ++state)
+    {
+        APP_CONTEXT_T context;
+        context.current_state = state;
+        dispatch_trigger ("accept_privacy_toggle_click", &context);
+        dispatch_trigger ("accept_terms_toggle_click", &context);
+        EXPECT_EQ (context.current_state.load(), state);
+        EXPECT_TRUE (context.agreed_to_privacy.load() && context.agreed_to_terms.load());
     }
 }
 

@@ -1,9 +1,8 @@
 #include "base/app_constants.h"
 #include "platform/audio/audio_settings_window.h"
 #include "platform/menus/help_actions.h"
-#include "platform/menus/main_menu_bar_access.h"
 #include "platform/menus/main_menu_bar.h"
-#include "platform/updates/updater_interface.h"
+#include "platform/updates/updater_instance.h"
 
 #include "support/message_loop.h"
 #include "support/test_application.h"
@@ -17,6 +16,18 @@ namespace sonvella
 namespace
 {
 using test::TEST_APPLICATION_T;
+
+// The audio settings window on the desktop, shown or hidden; null when there is none.
+AUDIO_SETTINGS_WINDOW_T* shown_audio_settings_window()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<AUDIO_SETTINGS_WINDOW_T*> (desktop.getComponent (i)))
+            return window;
+
+    return nullptr;
+}
 
 struct MENU_ITEM_T
 {
@@ -180,7 +191,7 @@ TEST_F (MAIN_MENU_BAR, UnknownIdsDoNothing)
         model.menuItemSelected (id, 0);
 
     test::drain_messages();
-    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (model), nullptr);
+    EXPECT_EQ (shown_audio_settings_window(), nullptr);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows_before);
 }
 
@@ -189,14 +200,14 @@ TEST_F (MAIN_MENU_BAR, AudioSettingsOpensOneWindowThatClosingOnlyHides)
     MAIN_MENU_BAR_T model;
 
     model.menuItemSelected (MENU_ITEM_AUDIO_SETTINGS, 0);
-    auto* first = dynamic_cast<AUDIO_SETTINGS_WINDOW_T*> (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (model));
+    auto* first = shown_audio_settings_window();
     ASSERT_NE (first, nullptr);
     EXPECT_TRUE (first->isVisible());
     EXPECT_TRUE (first->isOnDesktop());
 
     // The index of the menu plays no part.
     model.menuItemSelected (MENU_ITEM_AUDIO_SETTINGS, 1);
-    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (model), first);
+    EXPECT_EQ (shown_audio_settings_window(), first);
     EXPECT_TRUE (first->isVisible());
 
     first->setBounds (first->getBounds().withSize (700, 600));
@@ -204,7 +215,7 @@ TEST_F (MAIN_MENU_BAR, AudioSettingsOpensOneWindowThatClosingOnlyHides)
     EXPECT_FALSE (first->isVisible());
 
     model.menuItemSelected (MENU_ITEM_AUDIO_SETTINGS, 0);
-    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (model), first);
+    EXPECT_EQ (shown_audio_settings_window(), first);
     EXPECT_TRUE (first->isVisible());
     EXPECT_EQ (first->getWidth(), 700);
     EXPECT_EQ (first->getHeight(), 600);
@@ -216,10 +227,10 @@ TEST_F (MAIN_MENU_BAR, ProcessWideModelIsMadeOnceAndReleasedWithItsWindow)
     auto* model = get_main_menu_bar();
     ASSERT_NE (model, nullptr);
     EXPECT_EQ (get_main_menu_bar(), model);
-    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (*model), nullptr);
+    EXPECT_EQ (shown_audio_settings_window(), nullptr);
 
     model->menuItemSelected (MENU_ITEM_AUDIO_SETTINGS, 0);
-    juce::Component::SafePointer<juce::Component> window (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (*model));
+    juce::Component::SafePointer<juce::Component> window (shown_audio_settings_window());
     ASSERT_NE (window.getComponent(), nullptr);
 
     release_main_menu_bar();
@@ -228,7 +239,7 @@ TEST_F (MAIN_MENU_BAR, ProcessWideModelIsMadeOnceAndReleasedWithItsWindow)
     // A later get makes a fresh model without a window.
     auto* again = get_main_menu_bar();
     ASSERT_NE (again, nullptr);
-    EXPECT_EQ (test::MAIN_MENU_BAR_ACCESS_T::audio_settings_window (*again), nullptr);
+    EXPECT_EQ (shown_audio_settings_window(), nullptr);
     release_main_menu_bar();
     release_main_menu_bar();
 }

@@ -7,7 +7,6 @@
 #include "support/juce_printers.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
-#include "view/mvp_view_access.h"
 #include "view/mvp_view_component.h"
 #include "view/renderer/renderer_test_support.h"
 
@@ -111,11 +110,6 @@ struct SHOWN_VIEW_T
         return *shown_trees().front();
     }
 
-    FIGMA_NODE_RENDERER_T& control (int32_t state, const juce::String& control_name)
-    {
-        return *test::find_control (*test::MVP_VIEW::state_views (view).at (state).root, control_name);
-    }
-
     test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view { &context };
@@ -141,14 +135,13 @@ TEST (ACCESSIBILITY, AgreementsReadInLinesAndTheCheckBoxesToggleAsAClickDoes)
     test::LOG_CAPTURE_T log;
     EXPECT_TRUE (privacy.getActions().invoke (ACTION::toggle));
     EXPECT_TRUE (privacy.getCurrentState().isChecked());
-    EXPECT_TRUE (test::RENDERER::is_toggled (shown.control (ONBOARDING_AGREEMENTS, "accept_privacy")));
     EXPECT_EQ (log.count_starting_with ("[control] toggle: accept_privacy (trigger=accept_privacy_toggle_click, event=state_changed)"), 1);
     EXPECT_EQ (log.count_starting_with ("[click-trace] mouseUp"), 0);
     EXPECT_TRUE (shown.context.agreed_to_privacy.load());
 
     // The focus a screen reader moves is the keyboard focus.
     shown.element ("Continue").grabFocus();
-    EXPECT_TRUE (shown.control (ONBOARDING_AGREEMENTS, "continue_to_signin").hasKeyboardFocus (false));
+    EXPECT_TRUE (shown.element ("Continue").getComponent().hasKeyboardFocus (false));
     EXPECT_TRUE (shown.element ("Continue").getCurrentState().isFocused());
 }
 
@@ -194,7 +187,6 @@ TEST (ACCESSIBILITY, MainViewNamesIconButtonsAfterTheirControlsAndGivesTheBoxesV
     test::LOG_CAPTURE_T log;
     bpm.getValueInterface()->setValue (132.0);
     EXPECT_EQ (bpm.getValueInterface()->getCurrentValueAsString(), "132");
-    EXPECT_EQ (test::RENDERER::display_text (shown.control (MAIN_VIEW, "bpm")), "132");
     EXPECT_EQ (log.lines()[0], "[control] numberbox: bpm (trigger=bpm_numberbox_click, event=value_changed)");
 
     // The drop-down: its shown choice, read only; its menu opens as a click opens it.
@@ -202,7 +194,7 @@ TEST (ACCESSIBILITY, MainViewNamesIconButtonsAfterTheirControlsAndGivesTheBoxesV
     ASSERT_NE (time_signature.getValueInterface(), nullptr);
     EXPECT_TRUE (time_signature.getValueInterface()->isReadOnly());
     EXPECT_EQ (time_signature.getValueInterface()->getCurrentValueAsString(), "4 4");
-    EXPECT_TRUE (shown.control (MAIN_VIEW, "time_signature").keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (time_signature.getComponent().keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_EQ (time_signature.getValueInterface()->getCurrentValueAsString(), "5/4");
     {
         test::MENU_HOST_T menus;

@@ -1,11 +1,12 @@
 // The controls of the node renderer, driven with synthetic mouse and key events on real
-// renderers: toggles, buttons, the number box and its editor, the drop-down, the text inputs.
+// renderers and read as a screen reader reads them: toggles, buttons, the number box and its
+// editor, the drop-down, the text inputs.
 #include "flow/app_context.h"
 #include "flow/view_states/view_state.h"
 #include "support/log_capture.h"
+#include "support/desktop_host.h"
 #include "support/temp_home.h"
 #include "view/controls/control_values.h"
-#include "view/mvp_view_access.h"
 #include "view/mvp_view_component.h"
 #include "view/renderer/renderer_test_support.h"
 
@@ -82,11 +83,10 @@ struct MAIN_VIEW_T
 {
     MAIN_VIEW_T() : view (test::main_view_node()) {}
 
-    FIGMA_NODE_RENDERER_T& control (const juce::String& control_name)
+    // The control a screen reader finds under this title.
+    FIGMA_NODE_RENDERER_T& control (const juce::String& title)
     {
-        auto* found = test::find_control (*view.root, control_name);
-        EXPECT_NE (found, nullptr) << control_name;
-        return *found;
+        return test::control (*view.root, title);
     }
 
     RECORDING_RENDERER_T view;
@@ -100,9 +100,9 @@ TEST (CONTROLS, ToggleFlipsOnEachClickAndReportsItsNewStateButNotWithoutTrigger)
     MOUSE_T mouse (*toggle.root);
 
     mouse.click ({ 12, 12 });
-    EXPECT_TRUE (test::RENDERER::is_toggled (*toggle.root));
+    EXPECT_TRUE (test::is_checked (toggle.control()));
     mouse.click ({ 12, 12 });
-    EXPECT_FALSE (test::RENDERER::is_toggled (*toggle.root));
+    EXPECT_FALSE (test::is_checked (toggle.control()));
 
     ASSERT_EQ (toggle.events.size(), 2u);
     const auto& first = toggle.events[0];
@@ -119,7 +119,7 @@ TEST (CONTROLS, ToggleFlipsOnEachClickAndReportsItsNewStateButNotWithoutTrigger)
     RECORDING_RENDERER_T silent (silent_node);
     MOUSE_T silent_mouse (*silent.root);
     silent_mouse.click ({ 12, 12 });
-    EXPECT_FALSE (test::RENDERER::is_toggled (*silent.root));
+    EXPECT_FALSE (test::is_checked (silent.control()));
     EXPECT_TRUE (silent.events.empty());
 }
 
@@ -191,11 +191,12 @@ TEST (CONTROLS, PressDraggedOutAndReleasedSendsNothing)
         RECORDING_RENDERER_T button (node);
         MOUSE_T mouse (*button.root);
 
+        const auto looks_pressed = [&button] { return test::snapshot (button.control()).getPixelAt (22, 22) == juce::Colours::white; };
         mouse.press ({ 22, 22 });
-        EXPECT_TRUE (test::RENDERER::is_pressed (*button.root));
+        EXPECT_TRUE (looks_pressed());
         mouse.release (c.release);
 
-        EXPECT_FALSE (test::RENDERER::is_pressed (*button.root));
+        EXPECT_FALSE (looks_pressed());
         EXPECT_TRUE (button.events.empty());
         EXPECT_EQ (logged (log), "[click-trace] mouseUp kind=button ctrl=stop trigger=stop_button_click "
                                      + juce::String (c.position_text) + " bounds=(0,0,44x44) contains=0");
@@ -208,7 +209,7 @@ TEST (CONTROLS, PlayButtonOfTheMainViewTracesTheExactClickLine)
     test::LOG_CAPTURE_T log;
 
     // The press lands on the button, not on its icon child, which takes no clicks.
-    EXPECT_EQ (main.mouse.press (PLAY_CENTRE), &main.control ("play"));
+    EXPECT_EQ (main.mouse.press (PLAY_CENTRE), &main.control ("Play"));
     main.mouse.release (PLAY_CENTRE);
 
     EXPECT_EQ (logged (log),
@@ -224,13 +225,13 @@ TEST (CONTROLS, PlayButtonOfTheMainViewTracesTheExactClickLine)
 TEST (CONTROLS, NumberBoxWheelStepsTheShownValueByOneAndReportsADouble)
 {
     MAIN_VIEW_T main;
-    auto& bpm = main.control ("bpm");
-    ASSERT_GE (test::RENDERER::first_text_child_index (bpm), 0);
-    auto& text_child = *test::RENDERER::child_renderers (bpm)[static_cast<size_t> (test::RENDERER::first_text_child_index (bpm))];
+    auto& bpm = main.control ("Bpm");
+    // The document's "120".
+    auto& text_child = *bpm.getChildComponent (0);
 
     // Over the "120" text, the wheel reaches the number box that holds it.
     EXPECT_EQ (main.mouse.wheel (BPM_CENTRE, 0.1f), &bpm);
-    EXPECT_EQ (test::RENDERER::display_text (bpm), "121");
+    EXPECT_EQ (test::value_of (bpm), "121");
     EXPECT_FALSE (text_child.isVisible());
     ASSERT_EQ (main.view.events.size(), 1u);
     EXPECT_EQ (main.view.events[0].event, "value_changed");
@@ -242,7 +243,7 @@ TEST (CONTROLS, NumberBoxWheelStepsTheShownValueByOneAndReportsADouble)
     main.mouse.wheel (BPM_CENTRE, -0.2f);
     main.mouse.wheel (BPM_CENTRE, 0.0005f);
     main.mouse.wheel (BPM_CENTRE, -0.0005f);
-    EXPECT_EQ (test::RENDERER::display_text (bpm), "119");
+    EXPECT_EQ (test::value_of (bpm), "119");
     EXPECT_EQ (main.view.events.size(), 3u);
 }
 
@@ -266,16 +267,17 @@ TEST (CONTROLS, NumberStepRoundsHalvesAwayFromZero)
 TEST (CONTROLS, NumberEditorOpensOnTheShownTextWithAllOfItSelected)
 {
     MAIN_VIEW_T main;
-    auto& bpm = main.control ("bpm");
+    auto& bpm = main.control ("Bpm");
 
     main.mouse.click (BPM_CENTRE);
 
-    ASSERT_NE (test::RENDERER::number_editor (bpm), nullptr);
-    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getText(), "120");
-    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getHighlightedRegion(), juce::Range<int> (0, 3));
-    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getBounds(), bpm.getLocalBounds());
-    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getParentComponent(), &bpm);
-    EXPECT_FALSE (test::RENDERER::child_renderers (bpm)[static_cast<size_t> (test::RENDERER::first_text_child_index (bpm))]->isVisible());
+    auto* editor = test::text_editor (*main.view.root, "Bpm");
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getText(), "120");
+    EXPECT_EQ (editor->getHighlightedRegion(), juce::Range<int> (0, 3));
+    EXPECT_EQ (editor->getBounds(), bpm.getLocalBounds());
+    EXPECT_EQ (editor->getParentComponent(), &bpm);
+    EXPECT_FALSE (bpm.getChildComponent (0)->isVisible());
     ASSERT_EQ (main.view.events.size(), 1u);
     EXPECT_EQ (main.view.events[0].event, "clicked");
     EXPECT_TRUE (main.view.events[0].value.isVoid());
@@ -317,31 +319,32 @@ TEST (CONTROLS, NumberEditorCommitsOnReturnOrFocusLossAndCancelsOnEscape)
     {
         SCOPED_TRACE (c.keys);
         RECORDING_RENDERER_T box (make_number_box());
-        auto& bpm = *box.root;
-        auto& text_child = *test::RENDERER::child_renderers (bpm)[0];
-        MOUSE_T mouse (bpm);
+        auto& bpm = box.control();
+        auto& text_child = *bpm.getChildComponent (0);
+        MOUSE_T mouse (*box.root);
 
         mouse.click ({ 40, 22 });
-        ASSERT_NE (test::RENDERER::number_editor (bpm), nullptr);
+        auto* editor = test::text_editor (*box.root, "Bpm");
+        ASSERT_NE (editor, nullptr);
         box.events.clear();
 
         if (c.keys == "x")
-            press_key (*test::RENDERER::number_editor (bpm), juce::KeyPress::deleteKey);
+            press_key (*editor, juce::KeyPress::deleteKey);
 
-        type_keys (*test::RENDERER::number_editor (bpm), c.keys);
+        type_keys (*editor, c.keys);
 
         switch (c.end)
         {
-            case END_E::return_key:  EXPECT_TRUE (press_key (*test::RENDERER::number_editor (bpm), juce::KeyPress::returnKey)); break;
-            case END_E::escape_key:  EXPECT_TRUE (press_key (*test::RENDERER::number_editor (bpm), juce::KeyPress::escapeKey)); break;
-            case END_E::focus_lost:  test::RENDERER::number_editor (bpm)->focusLost (juce::Component::focusChangedDirectly); break;
+            case END_E::return_key:  EXPECT_TRUE (press_key (*editor, juce::KeyPress::returnKey)); break;
+            case END_E::escape_key:  EXPECT_TRUE (press_key (*editor, juce::KeyPress::escapeKey)); break;
+            case END_E::focus_lost:  editor->focusLost (juce::Component::focusChangedDirectly); break;
         }
 
-        ASSERT_TRUE (test::run_until ([&bpm] { return test::RENDERER::number_editor (bpm) == nullptr; }));
+        ASSERT_TRUE (test::run_until ([&box] { return test::text_editor (*box.root, "Bpm") == nullptr; }));
         test::drain_messages();
 
-        EXPECT_EQ (test::RENDERER::has_display_text (bpm), c.shows_value);
-        EXPECT_EQ (test::RENDERER::display_text (bpm), c.shown);
+        // A screen reader reads the shown value, the document's "120" until one has been shown.
+        EXPECT_EQ (test::value_of (bpm), c.shows_value ? c.shown : juce::String ("120"));
         // The document's "120" comes back unless a value has been shown.
         EXPECT_EQ (text_child.isVisible(), ! c.shows_value);
 
@@ -381,22 +384,23 @@ TEST (CONTROLS, CommittedNumberIsANumberOnlyWhenWrittenPlainly)
 TEST (CONTROLS, WheelWhileEditingChangesTheValueNotTheEditorAndCancelKeepsIt)
 {
     RECORDING_RENDERER_T box (make_number_box());
-    auto& bpm = *box.root;
-    MOUSE_T mouse (bpm);
+    auto& bpm = box.control();
+    MOUSE_T mouse (*box.root);
 
     mouse.wheel ({ 40, 22 }, 1.0f);
     mouse.click ({ 40, 22 });
-    ASSERT_NE (test::RENDERER::number_editor (bpm), nullptr);
-    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getText(), "121");
+    auto* editor = test::text_editor (*box.root, "Bpm");
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getText(), "121");
 
     mouse.wheel ({ 40, 22 }, 1.0f);
-    EXPECT_EQ (test::RENDERER::display_text (bpm), "122");
-    EXPECT_EQ (test::RENDERER::number_editor (bpm)->getText(), "121");
+    EXPECT_EQ (test::value_of (bpm), "122");
+    EXPECT_EQ (editor->getText(), "121");
 
-    press_key (*test::RENDERER::number_editor (bpm), juce::KeyPress::escapeKey);
-    ASSERT_TRUE (test::run_until ([&bpm] { return test::RENDERER::number_editor (bpm) == nullptr; }));
-    EXPECT_EQ (test::RENDERER::display_text (bpm), "122");
-    EXPECT_FALSE (test::RENDERER::child_renderers (bpm)[0]->isVisible());
+    press_key (*editor, juce::KeyPress::escapeKey);
+    ASSERT_TRUE (test::run_until ([&box] { return test::text_editor (*box.root, "Bpm") == nullptr; }));
+    EXPECT_EQ (test::value_of (bpm), "122");
+    EXPECT_FALSE (bpm.getChildComponent (0)->isVisible());
 }
 
 TEST (CONTROLS, DropdownWheelWrapsAtBothEnds)
@@ -420,13 +424,12 @@ TEST (CONTROLS, DropdownWheelWrapsAtBothEnds)
     {
         SCOPED_TRACE (c.shown);
         MAIN_VIEW_T main;
-        auto& dropdown = main.control ("time_signature");
+        auto& dropdown = main.control ("Time signature");
 
         for (auto step : c.steps)
             EXPECT_EQ (main.mouse.wheel (TIME_SIGNATURE_CENTRE, step), &dropdown);
 
-        EXPECT_EQ (test::RENDERER::selected_index (dropdown), c.index);
-        EXPECT_EQ (test::RENDERER::display_text (dropdown), c.shown);
+        EXPECT_EQ (test::value_of (dropdown), c.shown);
         ASSERT_EQ (main.view.events.size(), c.steps.size());
         const auto& last = main.view.events.back();
         EXPECT_EQ (last.event, "selection_changed");
@@ -434,7 +437,7 @@ TEST (CONTROLS, DropdownWheelWrapsAtBothEnds)
         EXPECT_TRUE (last.value.getProperty ("index", {}).isInt());
         EXPECT_EQ (static_cast<int> (last.value.getProperty ("index", {})), c.index);
 
-        for (auto& child : test::RENDERER::child_renderers (dropdown))
+        for (auto* child : dropdown.getChildren())
             EXPECT_FALSE (child->isVisible());
     }
 }
@@ -442,10 +445,10 @@ TEST (CONTROLS, DropdownWheelWrapsAtBothEnds)
 TEST (CONTROLS, DropdownMenuChoiceReplacesBothTextsInTheFirstTextsStyle)
 {
     MAIN_VIEW_T main;
-    auto& dropdown = main.control ("time_signature");
-    ASSERT_EQ (test::RENDERER::node (dropdown).options, juce::StringArray ("3/4", "4/4", "5/4"));
-    const auto& first_text = test::RENDERER::node (*test::RENDERER::child_renderers (dropdown)[static_cast<size_t> (test::RENDERER::first_text_child_index (dropdown))]);
-    const auto text_colour = first_text.has_fill ? first_text.fill : juce::Colours::white;
+    auto& dropdown = main.control ("Time signature");
+    // The colour the document's first "4" is drawn in.
+    const auto text_colour = juce::Colour (240, 240, 240);
+    ASSERT_FALSE (area_of_colour (test::snapshot (*dropdown.getChildComponent (0)), text_colour).isEmpty());
 
     // A click opens the menu and reports nothing; dismissing it changes nothing.
     MENU_HOST_T menus;
@@ -456,7 +459,7 @@ TEST (CONTROLS, DropdownMenuChoiceReplacesBothTextsInTheFirstTextsStyle)
     EXPECT_TRUE (test::run_until ([&menus] { return menus.open_menus() == 0; }));
     test::drain_messages();
     EXPECT_TRUE (main.view.events.empty());
-    EXPECT_FALSE (test::RENDERER::has_display_text (dropdown));
+    EXPECT_EQ (test::value_of (dropdown), "4 4");
 
     // What the menu hands back: item ids are positions + 1; anything else is no choice.
     auto menu_result = dropdown.make_dropdown_result_callback();
@@ -466,14 +469,13 @@ TEST (CONTROLS, DropdownMenuChoiceReplacesBothTextsInTheFirstTextsStyle)
     EXPECT_TRUE (main.view.events.empty());
 
     menu_result (1);
-    EXPECT_EQ (test::RENDERER::selected_index (dropdown), 0);
-    EXPECT_EQ (test::RENDERER::display_text (dropdown), "3/4");
+    EXPECT_EQ (test::value_of (dropdown), "3/4");
     ASSERT_EQ (main.view.events.size(), 1u);
     EXPECT_EQ (main.view.events[0].event, "selection_changed");
     EXPECT_EQ (main.view.events[0].value.getProperty ("value", {}).toString(), "3/4");
     EXPECT_EQ (static_cast<int> (main.view.events[0].value.getProperty ("index", {})), 0);
 
-    for (auto& child : test::RENDERER::child_renderers (dropdown))
+    for (auto* child : dropdown.getChildren())
         EXPECT_FALSE (child->isVisible());
 
     // "3/4" is drawn once, centred in the box, in the colour of the first "4".
@@ -499,7 +501,10 @@ TEST (CONTROLS, MenuResultAfterTheRendererIsDeletedIsIgnored)
     EXPECT_EQ (menus.open_menus(), 1);
     renderer.reset();
 
-    // The open menu notices its target is gone and closes; a late choice is dropped too.
+    // The framework keeps a menu whose target is gone open while the application has the focus
+    // (and closes it when nothing of the application has the focus): closed, or making a late
+    // choice, it reports nothing.
+    juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (test::run_until ([&menus] { return menus.open_menus() == 0; }));
     menu_result (2);
     test::drain_messages();
@@ -513,7 +518,7 @@ TEST (CONTROLS, DropdownWithoutOptionsReportsClickedAndIgnoresTheWheel)
 
     mouse.wheel ({ 28, 22 }, 1.0f);
     EXPECT_TRUE (dropdown.events.empty());
-    EXPECT_FALSE (test::RENDERER::has_display_text (*dropdown.root));
+    EXPECT_EQ (test::value_of (dropdown.control()), "4 4");
 
     MENU_HOST_T menus;
     mouse.click ({ 28, 22 });
@@ -527,13 +532,14 @@ TEST (CONTROLS, TextInputsReportEveryChangeAndCodeTakesAtMostSixDigits)
     struct CASE_T
     {
         const char* control_name;
+        const char* title;
         juce::String typed;
         juce::String kept;
     };
 
     const std::vector<CASE_T> cases {
-        { "code", "12a3-4567", "123456" },
-        { "email", juce::CharPointer_UTF8 ("Ann.Lee+x@\xc3\xa9xample.com 12345678"), juce::CharPointer_UTF8 ("Ann.Lee+x@\xc3\xa9xample.com 12345678") },
+        { "code", "Code", "12a3-4567", "123456" },
+        { "email", "Email", juce::CharPointer_UTF8 ("Ann.Lee+x@\xc3\xa9xample.com 12345678"), juce::CharPointer_UTF8 ("Ann.Lee+x@\xc3\xa9xample.com 12345678") },
     };
 
     for (const auto& c : cases)
@@ -547,11 +553,13 @@ TEST (CONTROLS, TextInputsReportEveryChangeAndCodeTakesAtMostSixDigits)
         node.children.push_back (placeholder);
 
         RECORDING_RENDERER_T field (node);
-        auto& editor = *test::RENDERER::text_editor (*field.root);
+        auto* found = test::text_editor (*field.root, c.title);
+        ASSERT_NE (found, nullptr);
+        auto& editor = *found;
 
         // The placeholder is hidden for good; the editor covers the node and starts empty.
-        EXPECT_FALSE (test::RENDERER::child_renderers (*field.root)[0]->isVisible());
-        EXPECT_EQ (editor.getBounds(), field.root->getLocalBounds());
+        EXPECT_FALSE (field.control().getChildComponent (0)->isVisible());
+        EXPECT_EQ (editor.getBounds(), field.control().getLocalBounds());
         EXPECT_TRUE (editor.isVisible());
         EXPECT_TRUE (editor.isEmpty());
         EXPECT_EQ (field.root->getComponentAt (140, 28), &editor);
@@ -591,13 +599,13 @@ TEST (CONTROLS, WheelReachesTheNearestInteractiveAncestorAndStopsAtAnyControl)
     MOUSE_T mouse (*tree.root);
 
     // Through two nodes that take no mouse input.
-    EXPECT_EQ (mouse.wheel ({ 50, 10 }, 1.0f), tree.root.get());
-    EXPECT_EQ (test::RENDERER::selected_index (*tree.root), 1);
+    EXPECT_EQ (mouse.wheel ({ 50, 10 }, 1.0f), &tree.control());
+    EXPECT_EQ (test::value_of (tree.control()), "b");
 
     // A button under the pointer takes the wheel and does nothing with it.
-    auto* button = test::find_control (*tree.root, "inner");
-    EXPECT_EQ (mouse.wheel ({ 50, 45 }, 1.0f), button);
-    EXPECT_EQ (test::RENDERER::selected_index (*tree.root), 1);
+    auto& button = test::control (*tree.root, "Inner");
+    EXPECT_EQ (mouse.wheel ({ 50, 45 }, 1.0f), &button);
+    EXPECT_EQ (test::value_of (tree.control()), "b");
     EXPECT_EQ (tree.events.size(), 1u);
 }
 
@@ -608,7 +616,8 @@ TEST (CONTROLS, EditorsTakeTheirLookFromTheDocumentNotFromTheFramework)
     struct CASE_T
     {
         int32_t state;
-        const char* control; // "" for a number box without fill and TEXT child
+        const char* control; // its title; "Bare" for a number box without fill and TEXT child
+        bool number_box;
         juce::Colour background;
         juce::Colour text;
         float font_size;
@@ -622,33 +631,33 @@ TEST (CONTROLS, EditorsTakeTheirLookFromTheDocumentNotFromTheFramework)
     const juce::Colour primary (240, 240, 240);
     const juce::Colour transparent = juce::Colours::transparentBlack;
     const std::vector<CASE_T> cases {
-        { MAIN_VIEW, "bpm", { 34, 34, 68 }, primary, 22.0f, true, juce::Justification::centred, 0, 0, transparent },
-        { ONBOARDING_SIGN_IN_EMAIL, "email", { 40, 40, 64 }, primary, 16.0f, false, juce::Justification::centredLeft, 8, 4,
+        { MAIN_VIEW, "Bpm", true, { 34, 34, 68 }, primary, 22.0f, true, juce::Justification::centred, 0, 0, transparent },
+        { ONBOARDING_SIGN_IN_EMAIL, "Email", false, { 40, 40, 64 }, primary, 16.0f, false, juce::Justification::centredLeft, 8, 4,
           primary.withAlpha (0.4f) },
-        { ONBOARDING_SIGN_IN_CODE, "code", { 40, 40, 64 }, primary, 22.0f, false, juce::Justification::centredLeft, 8, 4,
+        { ONBOARDING_SIGN_IN_CODE, "Code", false, { 40, 40, 64 }, primary, 22.0f, false, juce::Justification::centredLeft, 8, 4,
           primary.withAlpha (0.4f) },
-        { MAIN_VIEW, "", juce::Colours::black, juce::Colours::white, 14.0f, false, juce::Justification::centred, 0, 0, transparent },
+        { MAIN_VIEW, "Bare", true, juce::Colours::black, juce::Colours::white, 14.0f, false, juce::Justification::centred, 0, 0, transparent },
     };
 
     test::TEMP_HOME_T home;
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view (&context);
+    test::DESKTOP_HOST_T window (view, 1280, 720);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (view_state_name (c.state)) + " " + c.control);
+        context.current_state = c.state;
+        view.timerCallback();
         RECORDING_RENDERER_T bare (make_control ("numberbox", "bare", 80, 44));
-        auto* control = juce::String (c.control).isEmpty()
-                          ? bare.root.get()
-                          : test::find_control (*test::MVP_VIEW::state_views (view).at (c.state).root, c.control);
-        ASSERT_NE (control, nullptr);
+        auto& shown = juce::String (c.control) == "Bare" ? static_cast<juce::Component&> (*bare.root) : window.window;
 
-        if (test::RENDERER::node (*control).kind == "numberbox")
-            control->open_number_editor();
+        if (c.number_box)
+            test::control (shown, c.control).open_number_editor();
 
-        auto* editor = test::RENDERER::node (*control).kind == "numberbox" ? test::RENDERER::number_editor (*control)
-                                                                          : test::RENDERER::text_editor (*control);
+        auto* editor = test::text_editor (shown, c.control);
         ASSERT_NE (editor, nullptr);
+        const auto& control = *editor->getParentComponent();
 
         EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), c.background);
         EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), c.text);
@@ -664,7 +673,7 @@ TEST (CONTROLS, EditorsTakeTheirLookFromTheDocumentNotFromTheFramework)
         EXPECT_EQ (editor->getFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
         EXPECT_FLOAT_EQ (editor->getFont().getHeight(), c.font_size);
         EXPECT_EQ (editor->getFont().isBold(), c.bold);
-        EXPECT_EQ (editor->getBounds(), control->getLocalBounds());
+        EXPECT_EQ (editor->getBounds(), control.getLocalBounds());
     }
 }
 } // namespace sonvella

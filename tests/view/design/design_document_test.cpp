@@ -456,7 +456,7 @@ TEST (DESIGN_DOCUMENT, TypedTextAndTheFocusedOutlineOfTextFieldsStandOutFromTheF
     for (const auto* state : STATE_ORDER)
         walk (root_of (state), [&] (const FIGMA_NODE_T& node, float, float)
               {
-                  if (node.kind != "text_input")
+                  if (node.kind != design_kind::text_input)
                       return;
 
                   ++fields;

@@ -249,7 +249,6 @@ TEST (FIGMA_NODE_RENDERER, IconPathWithoutAreaLeavesTheNodeAsIfItHadNoIcon)
 
     FIGMA_NODE_RENDERER_T renderer (node, {});
     renderer.setBounds (0, 0, 60, 30);
-    EXPECT_FALSE (test::RENDERER::has_icon_path (renderer));
     EXPECT_TRUE (same_pixels (snapshot (renderer), draw_fitted_text_reference (node, juce::Colours::white)));
 }
 
@@ -266,7 +265,7 @@ TEST (FIGMA_NODE_RENDERER, ToggleWithOnlyActiveFillIsInvisibleWhileOffAndFilledW
     EXPECT_TRUE (all_clear (snapshot (*toggle.root)));
 
     mouse.click ({ 12, 12 });
-    ASSERT_TRUE (test::RENDERER::is_toggled (*toggle.root));
+    ASSERT_TRUE (test::is_checked (toggle.control()));
     const auto on = snapshot (*toggle.root);
     expect_pixels (on, { { 12, 12 }, { 1, 12 }, { 12, 22 } }, GREEN);
     expect_clear (on, { { 0, 0 } });
@@ -324,12 +323,10 @@ TEST (FIGMA_NODE_RENDERER, ChildBoundsAreRoundedHalfToEvenEachValueOnItsOwn)
                         make_box (19.5f, 0.0f, 13.957447f, 13.957447f) };
 
     FIGMA_NODE_RENDERER_T renderer (parent, {});
-    ASSERT_EQ (test::RENDERER::child_renderers (renderer).size(), 3u);
-    EXPECT_EQ (test::RENDERER::child_renderers (renderer)[0]->getBounds(), juce::Rectangle<int> (16, 2, 10, 12));
-    EXPECT_EQ (test::RENDERER::child_renderers (renderer)[1]->getBounds(), juce::Rectangle<int> (16, 4, 9, 10));
-    EXPECT_EQ (test::RENDERER::child_renderers (renderer)[2]->getBounds(), juce::Rectangle<int> (20, 0, 14, 14));
-    EXPECT_EQ (renderer.getNumChildComponents(), 3);
-    EXPECT_EQ (renderer.getChildComponent (2), test::RENDERER::child_renderers (renderer)[2].get());
+    ASSERT_EQ (renderer.getNumChildComponents(), 3);
+    EXPECT_EQ (renderer.getChildComponent (0)->getBounds(), juce::Rectangle<int> (16, 2, 10, 12));
+    EXPECT_EQ (renderer.getChildComponent (1)->getBounds(), juce::Rectangle<int> (16, 4, 9, 10));
+    EXPECT_EQ (renderer.getChildComponent (2)->getBounds(), juce::Rectangle<int> (20, 0, 14, 14));
 }
 
 TEST (FIGMA_NODE_RENDERER, TooLongTextStaysOnOneLine)

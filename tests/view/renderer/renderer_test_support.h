@@ -1,5 +1,6 @@
 // Helpers for the node renderer tests: node records made in code or taken from the embedded
-// design, renderers that record their control events, snapshots, and synthetic mouse input
+// design, renderers on a window that record their control events (read through the
+// accessibility tree, accessible_tree.h), snapshots, and synthetic mouse input
 // delivered the way the framework routes it (to the component that takes clicks at a point), and
 // pop-up menus kept inside a component.
 #pragma once
@@ -7,7 +8,8 @@
 #include "base/named_resource.h"
 #include "support/message_loop.h"
 #include "view/design/design_parser.h"
-#include "view/renderer/renderer_access.h"
+#include "support/desktop_host.h"
+#include "view/accessible_tree.h"
 #include "view/renderer/figma_node_renderer.h"
 
 #include <gtest/gtest.h>
@@ -58,33 +60,37 @@ inline FIGMA_NODE_T main_view_node()
     return node.value_or (FIGMA_NODE_T {});
 }
 
-// A visible root renderer at 0, 0 with its node's size, whose events land in `events`.
+// A renderer of `node` inside a tree of its own (a bare frame of the node's size around it, as
+// every control of the design lies inside its state's root), shown on a window of that size as
+// the main view shows its active tree. Its events land in `events`; `root` is the tree's root.
 struct RECORDING_RENDERER_T
 {
     explicit RECORDING_RENDERER_T (const FIGMA_NODE_T& node)
-        : root (std::make_unique<FIGMA_NODE_RENDERER_T> (node, [this] (const CONTROL_EVENT_T& e) { events.push_back (e); }))
+        : root (std::make_unique<FIGMA_NODE_RENDERER_T> (frame_around (node), [this] (const CONTROL_EVENT_T& e) { events.push_back (e); })),
+          window (*root, std::max (1, juce::roundToInt (node.w)), std::max (1, juce::roundToInt (node.h)))
     {
         root->setBounds (0, 0, juce::roundToInt (node.w), juce::roundToInt (node.h));
-        // Shown, as the main view shows its active tree (hidden components take no mouse input).
-        root->setVisible (true);
+    }
+
+    // The renderer of the node itself.
+    FIGMA_NODE_RENDERER_T& control() const
+    {
+        return dynamic_cast<FIGMA_NODE_RENDERER_T&> (*root->getChildComponent (0));
+    }
+
+    static FIGMA_NODE_T frame_around (FIGMA_NODE_T node)
+    {
+        auto frame = make_box (0.0f, 0.0f, node.w, node.h);
+        node.x = 0.0f;
+        node.y = 0.0f;
+        frame.children.push_back (node);
+        return frame;
     }
 
     std::vector<CONTROL_EVENT_T> events;
     std::unique_ptr<FIGMA_NODE_RENDERER_T> root;
+    DESKTOP_HOST_T window;
 };
-
-// The first renderer at or below `renderer` whose node has this control name.
-inline FIGMA_NODE_RENDERER_T* find_control (FIGMA_NODE_RENDERER_T& renderer, const juce::String& control_name)
-{
-    if (test::RENDERER::node (renderer).control_name == control_name)
-        return &renderer;
-
-    for (auto& child : test::RENDERER::child_renderers (renderer))
-        if (auto* found = find_control (*child, control_name))
-            return found;
-
-    return nullptr;
-}
 
 inline juce::Image snapshot (juce::Component& component)
 {
