@@ -2,7 +2,7 @@
 #include "platform/audio/audio_settings_window.h"
 #include "platform/menus/help_actions.h"
 #include "platform/menus/main_menu_bar.h"
-#include "platform/updates/updater_instance.h"
+#include "platform/updates/updater_interface.h"
 
 #include "support/message_loop.h"
 #include "support/test_application.h"
