@@ -146,7 +146,7 @@ TEST (STANDALONE_STARTUP, WithoutAUsableHomeNoFileIsWrittenAndOneLineSaysSo)
 
         EXPECT_EQ (file_logger_instance(), nullptr);
         EXPECT_TRUE (session_is_valid (auth_session()));
-        EXPECT_FALSE (take_google_signin_state ("s1"));
+        EXPECT_EQ (take_google_signin_state ("s1"), NO_STATES_FILE);
         EXPECT_EQ (working.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
         EXPECT_EQ (root_config.exists(), root_config_existed);
     }

@@ -7,8 +7,8 @@ namespace sonvella
 {
 namespace
 {
-// Starts one request thread that nothing tracks, joins or cancels; the result goes to the
-// message thread. When no thread can be started the callback gets a failure all the same, so a
+// Starts one request thread, which nothing joins or cancels (quitting waits a bounded time for
+// it, as for every detached thread); the result goes to the message thread. When no thread can be started the callback gets a failure all the same, so a
 // flow waiting for it (the Google button) is never left hanging.
 void start_post (juce::String url, juce::String body, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
 {

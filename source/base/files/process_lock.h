@@ -2,7 +2,7 @@
 // for a file that several processes read, change and write back (each of them would otherwise
 // undo the others' changes).
 //
-//     const PROCESS_LOCK_T hold (folder.getChildFile ("states.lock"), 2000);
+//     const PROCESS_LOCK_T hold (folder.getChildFile ("states.lock"), MESSAGE_THREAD_LOCK_WAIT_MS);
 //     if (hold.is_held()) { read, change, write }
 #pragma once
 
@@ -12,6 +12,11 @@
 
 namespace sonvella
 {
+// The longest the message thread waits for such a lock. A guarded file is small and held for one
+// read and one write, so a lock held longer belongs to a process that is stuck or hostile: the
+// caller leaves the file alone (and says so) rather than freeze the window.
+inline constexpr int MESSAGE_THREAD_LOCK_WAIT_MS = 250;
+
 class PROCESS_LOCK_T
 {
 public:

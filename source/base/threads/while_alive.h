@@ -1,6 +1,7 @@
 // Ties a reply handler (or a delayed step such as the next poll) to the object it acts on, so that
 // a reply arriving after that object is gone is dropped instead of reaching a dead object.
-// Requests are never waited for or cancelled, so this is what makes a late reply harmless.
+// Requests are never cancelled, and the message thread never waits for one (quitting waits for
+// them only a bounded time), so this is what makes a late reply harmless.
 //
 //     request_code (email, while_alive (context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
 //     {

@@ -5,7 +5,7 @@
 #include "base/app_constants.h"
 #include "base/text/deep_link.h"
 #include "base/log/file_log.h"
-#include "base/text/shortened_text.h"
+#include "base/files/process_lock.h"
 #include "base/text/strict_text.h"
 #include "base/threads/while_alive.h"
 #include "flow/app_context.h"
@@ -28,6 +28,24 @@ namespace
     {
         juce::Timer::callAfterDelay (context.backend.google_poll_delay_ms,
                                      while_alive (context, [step] (APP_CONTEXT_T& alive) { step (&alive); }, end_signin));
+    }
+
+    // Why a link whose state could not be taken is not honoured, as the log says it.
+    juce::String why_not_honoured (TAKE_STATE_E taken)
+    {
+        switch (taken)
+        {
+            case STATES_FILE_BUSY:
+                return "sign-in states file busy for over " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS) + " ms; link not honoured";
+            case STATES_FILE_UNREADABLE: return "sign-in states file could not be read; link not honoured";
+            case STATES_FILE_UNWRITABLE: return "sign-in states file could not be written; link not honoured";
+            case NO_STATES_FILE:         return "no home folder for the sign-in states file; link not honoured";
+            case STATE_UNKNOWN:
+            case STATE_TAKEN:
+                break;
+        }
+
+        return "sign-in not started by this program; ignoring";
     }
 
     // Binds a poll-chain reply handler to the context; a reply for a context that is gone ends
@@ -99,8 +117,13 @@ void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result)
     remember_google_signin_state (oauth_state);
 
     // The address comes from the backend: it is opened only as a plain https address (or http to
-    // a loopback development backend), and never through a shell. The outcome is not looked at.
-    if (! open_external_url (auth_url))
+    // a loopback development backend), and never through a shell. Polling goes on either way.
+    const auto openable = open_external_url (auth_url, [] (const juce::String& reason)
+    {
+        log_line ("[auth] could not start the browser for the Google page: " + reason);
+    });
+
+    if (! openable)
         log_line ("[auth] auth_url is not an https address; not opened");
 
     if (context == nullptr)
@@ -223,9 +246,9 @@ void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url)
 
     // Only a sign-in this program started may sign it in; a link made from somebody else's
     // sign-in would otherwise sign the user in to that other account.
-    if (! take_google_signin_state (oauth_state))
+    if (const auto taken = take_google_signin_state (oauth_state); taken != STATE_TAKEN)
     {
-        log_line ("[oauth-cb] sign-in not started by this program; ignoring: " + redact_deep_link (url));
+        log_line ("[oauth-cb] " + why_not_honoured (taken) + ": " + redact_deep_link (url));
         return;
     }
 

@@ -19,9 +19,8 @@ constexpr size_t MAX_STATES = 32;
 
 // Each change reads, changes and writes the whole file under a lock shared by this user's
 // processes of the program: two processes started by the same link cannot both take its state,
-// and a state one notes is not lost to another's write. A process that cannot have the lock
-// within this time leaves the file alone.
-constexpr int LOCK_TIMEOUT_MS = 3000;
+// and a state one notes is not lost to another's write. The changes run on the message thread,
+// so a process that cannot have the lock within MESSAGE_THREAD_LOCK_WAIT_MS leaves the file alone.
 
 using STATES_T = std::map<juce::String, juce::int64>;
 
@@ -42,10 +41,11 @@ bool is_storable (const juce::String& oauth_state)
     return true;
 }
 
-// The unexpired states of the file.
-STATES_T read_states()
+// The unexpired states of the file, in `states`; false when the file is there but could not be
+// read (one line says why).
+bool read_states (STATES_T& states)
 {
-    STATES_T states;
+    states.clear();
     const auto file = google_signin_states_file();
     juce::MemoryBlock bytes;
     const auto read = read_regular_file (file, MAX_FILE_BYTES, bytes);
@@ -55,7 +55,7 @@ STATES_T read_states()
                   + " bytes; no state read from it");
 
     if (read != READ_FILE_OK)
-        return states;
+        return read == READ_FILE_ABSENT;
 
     // Read as outside input: bytes that are not UTF-8 text hold no state.
     const auto text = strict_utf8_text (bytes);
@@ -63,7 +63,7 @@ STATES_T read_states()
     if (! text.has_value())
     {
         log_line (juce::String ("[oauth-cb] the sign-in states file is ") + NOT_STRICT_UTF8 + "; no state read from it");
-        return states;
+        return false;
     }
 
     const auto now = juce::Time::currentTimeMillis();
@@ -79,7 +79,7 @@ STATES_T read_states()
             states[oauth_state] = expiry;
     }
 
-    return states;
+    return true;
 }
 
 bool write_states (const STATES_T& states)
@@ -100,18 +100,26 @@ juce::File google_signin_states_file()
 
 void remember_google_signin_state (const juce::String& oauth_state)
 {
-    if (! is_storable (oauth_state) || google_signin_states_file().getFullPathName().isEmpty())
+    if (! is_storable (oauth_state))
         return;
 
-    const PROCESS_LOCK_T hold (lock_file(), LOCK_TIMEOUT_MS);
-
-    if (! hold.is_held())
+    if (google_signin_states_file().getFullPathName().isEmpty())
     {
-        log_line ("[oauth] sign-in states file busy; state not noted");
+        log_line ("[oauth] no home folder for the sign-in states file; state not noted");
         return;
     }
 
-    auto states = read_states();
+    const PROCESS_LOCK_T hold (lock_file(), MESSAGE_THREAD_LOCK_WAIT_MS);
+
+    if (! hold.is_held())
+    {
+        log_line ("[oauth] sign-in states file busy for over " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS) + " ms; state not noted");
+        return;
+    }
+
+    // A file that cannot be read is replaced: its states could not be honoured anyway.
+    STATES_T states;
+    read_states (states);
 
     // The oldest go first when there are too many.
     while (states.size() >= MAX_STATES)
@@ -126,26 +134,31 @@ void remember_google_signin_state (const juce::String& oauth_state)
     }
 
     states[oauth_state] = juce::Time::currentTimeMillis() + GOOGLE_SIGNIN_STATE_LIFETIME_MS;
-    write_states (states);
+
+    if (! write_states (states))
+        log_line ("[oauth] sign-in states file could not be written; state not noted");
 }
 
-bool take_google_signin_state (const juce::String& oauth_state)
+TAKE_STATE_E take_google_signin_state (const juce::String& oauth_state)
 {
     if (google_signin_states_file().getFullPathName().isEmpty())
-        return false;
+        return NO_STATES_FILE;
 
-    const PROCESS_LOCK_T hold (lock_file(), LOCK_TIMEOUT_MS);
+    const PROCESS_LOCK_T hold (lock_file(), MESSAGE_THREAD_LOCK_WAIT_MS);
 
     if (! hold.is_held())
-    {
-        log_line ("[oauth] sign-in states file busy; link not honoured");
-        return false;
-    }
+        return STATES_FILE_BUSY;
 
-    auto states = read_states();
+    STATES_T states;
+
+    if (! read_states (states))
+        return STATES_FILE_UNREADABLE;
+
+    if (states.erase (oauth_state) == 0)
+        return STATE_UNKNOWN;
 
     // A state that could not be struck from the file could be taken again by another process:
     // it is honoured only once it is gone.
-    return states.erase (oauth_state) > 0 && write_states (states);
+    return write_states (states) ? STATE_TAKEN : STATES_FILE_UNWRITABLE;
 }
 } // namespace sonvella

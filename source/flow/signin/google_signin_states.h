@@ -18,11 +18,29 @@ inline constexpr juce::int64 GOOGLE_SIGNIN_STATE_LIFETIME_MS = 10 * 60 * 1000;
 juce::File google_signin_states_file();
 
 // Notes a state that the backend gave this program for a sign-in it is starting. A state with
-// blanks or control characters is never noted (no link can be honoured for it).
+// blanks or control characters is never noted (no link can be honoured for it). Called on the
+// message thread: when the file's lock is not had within MESSAGE_THREAD_LOCK_WAIT_MS, or the file
+// cannot be written, the state is not noted and one line says why.
 void remember_google_signin_state (const juce::String& oauth_state);
 
-// True when a sign-in with this state was started here and has not expired; the state is
-// struck from the file then, so each link is honoured once, also when several processes of the
-// program get the same link.
-bool take_google_signin_state (const juce::String& oauth_state);
+enum TAKE_STATE_E : int
+{
+    // Started here and not expired: struck from the file, so each link is honoured once, also
+    // when several processes of the program get the same link.
+    STATE_TAKEN = 0,
+    // Not among the file's states: never started here, expired or taken already.
+    STATE_UNKNOWN = 1,
+    // Another process of the program held the file's lock past MESSAGE_THREAD_LOCK_WAIT_MS.
+    STATES_FILE_BUSY = 2,
+    // The file is there but is no regular file of at most 64 KiB of UTF-8 text.
+    STATES_FILE_UNREADABLE = 3,
+    // The state is there but could not be struck from the file, so it is not honoured either.
+    STATES_FILE_UNWRITABLE = 4,
+    // The user has no usable home folder, so there is no file.
+    NO_STATES_FILE = 5
+};
+
+// Honours a state for a link at most once; only STATE_TAKEN honours it. Called on the message
+// thread: the file's lock is waited for MESSAGE_THREAD_LOCK_WAIT_MS at most.
+TAKE_STATE_E take_google_signin_state (const juce::String& oauth_state);
 } // namespace sonvella

@@ -1,6 +1,5 @@
 #include "platform/browser/external_url.h"
 
-#include "platform/browser/launch_browser.h"
 #include "platform/browser/web_address.h"
 
 namespace sonvella
@@ -29,11 +28,12 @@ bool is_openable_external_url (const juce::String& url, const juce::String& trus
     return parts->scheme == "https" || (is_loopback_host (parts->host) && is_loopback_http_address (trusted_origin));
 }
 
-bool open_external_url (const juce::String& url, const juce::String& trusted_origin)
+bool open_external_url (const juce::String& url, BROWSER_FAILURE_CALLBACK on_not_started, const juce::String& trusted_origin)
 {
     if (! is_openable_external_url (url, trusted_origin))
         return false;
 
-    return launch_browser (url);
+    launch_browser (url, std::move (on_not_started));
+    return true;
 }
 } // namespace sonvella

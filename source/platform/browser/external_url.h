@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/app_constants.h"
+#include "platform/browser/launch_browser.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,7 +15,10 @@ namespace sonvella
 // else is opened.
 bool is_openable_external_url (const juce::String& url, const juce::String& trusted_origin = API_BASE_URL);
 
-// Opens `url` in the default browser when is_openable_external_url allows it; returns whether the
-// browser was asked. On Linux the address is handed to xdg-open as one plain argument.
-bool open_external_url (const juce::String& url, const juce::String& trusted_origin = API_BASE_URL);
+// Opens `url` in the default browser when is_openable_external_url allows it; returns whether it
+// allowed it. A browser that cannot be started is told to on_not_started (see launch_browser), so
+// the two failures are never taken for each other. On Linux the address is handed to xdg-open as
+// one plain argument.
+bool open_external_url (const juce::String& url, BROWSER_FAILURE_CALLBACK on_not_started = {},
+                        const juce::String& trusted_origin = API_BASE_URL);
 } // namespace sonvella

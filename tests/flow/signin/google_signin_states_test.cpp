@@ -18,21 +18,21 @@ TEST (GOOGLE_SIGNIN_STATES, AStateStartedHereIsHonouredOnceAndOthersNever)
 {
     test::TEMP_HOME_T home;
 
-    EXPECT_FALSE (take_google_signin_state ("s1"));
+    EXPECT_EQ (take_google_signin_state ("s1"), STATE_UNKNOWN);
 
     remember_google_signin_state ("s1");
     remember_google_signin_state ("s2");
-    EXPECT_FALSE (take_google_signin_state ("S1"));
-    EXPECT_FALSE (take_google_signin_state ("s3"));
-    EXPECT_TRUE (take_google_signin_state ("s1"));
-    EXPECT_FALSE (take_google_signin_state ("s1"));
-    EXPECT_TRUE (take_google_signin_state ("s2"));
+    EXPECT_EQ (take_google_signin_state ("S1"), STATE_UNKNOWN);
+    EXPECT_EQ (take_google_signin_state ("s3"), STATE_UNKNOWN);
+    EXPECT_EQ (take_google_signin_state ("s1"), STATE_TAKEN);
+    EXPECT_EQ (take_google_signin_state ("s1"), STATE_UNKNOWN);
+    EXPECT_EQ (take_google_signin_state ("s2"), STATE_TAKEN);
 
     // States that could not be written back as one line are never noted.
     for (const auto* odd : { "", "a b", "a\nb", "a\tb" })
     {
         remember_google_signin_state (odd);
-        EXPECT_FALSE (take_google_signin_state (odd)) << odd;
+        EXPECT_EQ (take_google_signin_state (odd), STATE_UNKNOWN) << odd;
     }
 
     // Only its user may read the file.
@@ -52,13 +52,13 @@ TEST (GOOGLE_SIGNIN_STATES, ExpiredDamagedOrOversizedRecordsHonourNothing)
                           + "\n"
                           + juce::String (now + 60000) + " fine\n"
                           + juce::String (now + 60000) + "\n");
-    EXPECT_FALSE (take_google_signin_state ("expired"));
-    EXPECT_FALSE (take_google_signin_state ("broken"));
-    EXPECT_TRUE (take_google_signin_state ("fine"));
+    EXPECT_EQ (take_google_signin_state ("expired"), STATE_UNKNOWN);
+    EXPECT_EQ (take_google_signin_state ("broken"), STATE_UNKNOWN);
+    EXPECT_EQ (take_google_signin_state ("fine"), STATE_TAKEN);
 
     // A file grown beyond any real use is not read at all.
     file.replaceWithText (juce::String (now + 60000) + " big\n" + juce::String::repeatedString ("x", 70000));
-    EXPECT_FALSE (take_google_signin_state ("big"));
+    EXPECT_EQ (take_google_signin_state ("big"), STATES_FILE_UNREADABLE);
 }
 
 namespace
@@ -110,7 +110,7 @@ TEST (GOOGLE_SIGNIN_STATES, ProcessesRacingForTheFileNeitherShareALinkNorLoseASt
 
     // The same link opened in several processes: one of them exchanges it.
     remember_google_signin_state ("shared");
-    const auto taken = race_in_processes (processes, [] (int) { return take_google_signin_state ("shared") ? 1 : 0; });
+    const auto taken = race_in_processes (processes, [] (int) { return take_google_signin_state ("shared") == STATE_TAKEN ? 1 : 0; });
     EXPECT_EQ (std::count (taken.begin(), taken.end(), 1), 1);
     EXPECT_EQ (std::count (taken.begin(), taken.end(), 0), processes - 1);
 
@@ -123,7 +123,7 @@ TEST (GOOGLE_SIGNIN_STATES, ProcessesRacingForTheFileNeitherShareALinkNorLoseASt
     EXPECT_EQ (std::count (noted.begin(), noted.end(), 0), processes);
 
     for (int i = 0; i < processes; ++i)
-        EXPECT_TRUE (take_google_signin_state ("s" + juce::String (i))) << i;
+        EXPECT_EQ (take_google_signin_state ("s" + juce::String (i)), STATE_TAKEN) << i;
 }
 
 TEST (GOOGLE_SIGNIN_STATES, TheOldestGoFirstWhenManyAreStarted)
@@ -139,9 +139,9 @@ TEST (GOOGLE_SIGNIN_STATES, TheOldestGoFirstWhenManyAreStarted)
     google_signin_states_file().replaceWithText (full);
     remember_google_signin_state ("newest");
 
-    EXPECT_FALSE (take_google_signin_state ("s0"));
-    EXPECT_TRUE (take_google_signin_state ("s1"));
-    EXPECT_TRUE (take_google_signin_state ("s31"));
-    EXPECT_TRUE (take_google_signin_state ("newest"));
+    EXPECT_EQ (take_google_signin_state ("s0"), STATE_UNKNOWN);
+    EXPECT_EQ (take_google_signin_state ("s1"), STATE_TAKEN);
+    EXPECT_EQ (take_google_signin_state ("s31"), STATE_TAKEN);
+    EXPECT_EQ (take_google_signin_state ("newest"), STATE_TAKEN);
 }
 } // namespace sonvella

@@ -3,14 +3,20 @@
 #include "base/app_constants.h"
 #include "base/text/deep_link.h"
 #include "base/log/file_log.h"
+#include "base/files/process_lock.h"
 #include "flow/signin/google_signin_states.h"
 #include "flow/signin/signin_fixture.h"
 #include "support/fake_browser.h"
 #include "support/no_new_threads.h"
 #include "support/sanitizers.h"
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 #include <mutex>
 
@@ -121,7 +127,7 @@ TEST_F (GOOGLE_SIGNIN, BrowserApprovalFoundByPollingSignsIn)
     ASSERT_TRUE (browser.wait_for_opened (1));
     EXPECT_EQ (browser.opened()[0], server.base_url() + "/authorize?state=s1");
     // A link that finishes this sign-in in another process will be honoured.
-    EXPECT_TRUE (take_google_signin_state ("s1"));
+    EXPECT_EQ (take_google_signin_state ("s1"), STATE_TAKEN);
 
     const auto session = stored_session();
     EXPECT_EQ (session.access_token, "tok-g");
@@ -500,6 +506,136 @@ TEST_F (GOOGLE_SIGNIN, DeepLinkFailuresAreOneLineEach)
     EXPECT_EQ (server.requests().size(), 3u);
     EXPECT_FALSE (context.signed_in.load());
     EXPECT_FALSE (session_file().exists());
+}
+
+TEST_F (GOOGLE_SIGNIN, ABrowserThatCannotBeStartedIsLoggedAsSuch)
+{
+    answer_as_backend (0, SIGNED_IN);
+    const juce::String path (std::getenv ("PATH"));
+    const auto folder = home.folder.getChildFile ("bin");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // What stands on PATH instead of a working xdg-open.
+    struct CASE_T { const char* name; const char* script; const char* reason; };
+    const CASE_T cases[] = {
+        { "no xdg-open at all", nullptr, "xdg-open could not be run" },
+        { "an xdg-open that finds no browser", "#!/bin/sh\nexit 3\n", "xdg-open found no browser (exit code 3)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto script = folder.getChildFile ("xdg-open");
+        script.deleteFile();
+
+        if (c.script != nullptr)
+        {
+            ASSERT_TRUE (script.replaceWithText (c.script, false, false, "\n"));
+            ASSERT_TRUE (script.setExecutePermission (true));
+        }
+
+        ::setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+        const auto signed_in = log.count_starting_with ("[oauth] signed in as ");
+        press ("google_signin_button_click");
+
+        // Polling goes on, and the one line about the browser says what happened to it.
+        EXPECT_TRUE (wait_for_line ("[oauth] signed in as ", signed_in + 1));
+        EXPECT_TRUE (wait_for_line (juce::String ("[auth] could not start the browser for the Google page: ") + c.reason));
+        ::setenv ("PATH", path.toRawUTF8(), 1);
+        EXPECT_EQ (log.count_starting_with ("[auth] auth_url is not an https address"), 0);
+    }
+}
+
+TEST_F (GOOGLE_SIGNIN, ADeepLinkRefusedForTheStatesFileSaysWhyWithoutALongWait)
+{
+    answer_as_backend (0, SIGNED_IN);
+    const juce::String link ("sonvella://auth/google?code=c-secret&state=s1");
+    const juce::String redacted ("sonvella://auth/google?code=REDACTED&state=s1");
+    const auto states_file = google_signin_states_file();
+    const auto home_path = home.folder.getFullPathName();
+
+    // Each row makes the states file unusable while `refuse` runs the link; `retry`: the state is
+    // still there once it is usable again, and the same link is then honoured.
+    struct CASE_T
+    {
+        const char* name;
+        std::function<void (const std::function<void()>&)> while_unusable;
+        const char* reason;
+        bool retry;
+    };
+    const CASE_T cases[] = {
+        // Another process of the program holds the lock (for as long as it likes).
+        { "the file is locked", [] (const std::function<void()>& refuse)
+          {
+              const PROCESS_LOCK_T other (get_app_data_file ("google_signin_states.lock"), 0);
+              ASSERT_TRUE (other.is_held());
+              refuse();
+          },
+          "sign-in states file busy for over 250 ms; link not honoured", true },
+        // The state can be read but not struck out, as on a full disk: honouring it would let the
+        // same link sign in again.
+        { "the file cannot be written", [] (const std::function<void()>& refuse)
+          {
+              const auto previous_handler = ::signal (SIGXFSZ, SIG_IGN);
+              rlimit previous {};
+              ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+              rlimit none = previous;
+              none.rlim_cur = 0;
+              ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &none), 0);
+              refuse();
+              ::setrlimit (RLIMIT_FSIZE, &previous);
+              ::signal (SIGXFSZ, previous_handler);
+          },
+          "sign-in states file could not be written; link not honoured", true },
+        { "the file is a FIFO", [states_file] (const std::function<void()>& refuse)
+          {
+              ASSERT_TRUE (states_file.deleteFile());
+              ASSERT_EQ (::mkfifo (states_file.getFullPathName().toRawUTF8(), 0600), 0);
+              refuse();
+              states_file.deleteFile();
+          },
+          "sign-in states file could not be read; link not honoured", false },
+        { "there is no home folder", [home_path] (const std::function<void()>& refuse)
+          {
+              ::setenv ("HOME", "", 1);
+              refuse();
+              ::setenv ("HOME", home_path.toRawUTF8(), 1);
+          },
+          "no home folder for the sign-in states file; link not honoured", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The other state keeps the file from being written back empty.
+        remember_google_signin_state ("s0");
+        remember_google_signin_state ("s1");
+        const auto exchanges = requests_to ("/launch/auth/google/verify").size();
+        const auto signed_in = log.count_starting_with ("[oauth-cb] signed in as ");
+        double elapsed_ms = 0;
+
+        c.while_unusable ([&]
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            handle_deep_link (&context, link);
+            elapsed_ms = juce::Time::getMillisecondCounterHiRes() - started;
+        });
+
+        EXPECT_LT (elapsed_ms, 1500.0);
+        EXPECT_EQ (log.count_starting_with ("[oauth-cb] " + juce::String (c.reason) + ": " + redacted), 1)
+            << log.lines().joinIntoString ("\n");
+        EXPECT_EQ (log.count_starting_with ("[oauth-cb] sign-in not started by this program"), 0);
+        test::drain_messages();
+        EXPECT_EQ (requests_to ("/launch/auth/google/verify").size(), exchanges);
+
+        if (c.retry)
+        {
+            handle_deep_link (&context, link);
+            EXPECT_TRUE (wait_for_line ("[oauth-cb] signed in as ", signed_in + 1));
+        }
+
+        log.clear();
+    }
 }
 
 TEST_F (GOOGLE_SIGNIN, PollAndDeepLinkBothSucceedingSaveTwiceWithoutHarm)

@@ -66,7 +66,7 @@ TEST (STORED_FILES, OnlySmallRegularFilesAreReadBack)
           "[auth] stored session is not a regular file of at most 65536 bytes; not read" },
         { "sign-in states", [] { return google_signin_states_file(); },
           [valid_until] { return valid_until + " s1\n"; },
-          [] { return take_google_signin_state ("s1"); },
+          [] { return take_google_signin_state ("s1") == STATE_TAKEN; },
           "[oauth-cb] the sign-in states file is not a regular file of at most 65536 bytes; no state read from it" },
     };
 

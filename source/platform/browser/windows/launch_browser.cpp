@@ -3,8 +3,14 @@
 namespace sonvella
 {
 // JUCE hands the address to the system's URL opener (ShellExecute) here, without a shell.
-bool launch_browser (const juce::String& url)
+bool launch_browser (const juce::String& url, BROWSER_FAILURE_CALLBACK on_not_started)
 {
-    return juce::URL (url).launchInDefaultBrowser();
+    if (juce::URL (url).launchInDefaultBrowser())
+        return true;
+
+    if (on_not_started)
+        on_not_started ("the system's URL opener refused it");
+
+    return false;
 }
 } // namespace sonvella

@@ -2,10 +2,14 @@
 
 #include "base/log/file_log.h"
 #include "base/files/home_folder.h"
+#include "base/files/process_lock.h"
+#include "base/files/regular_file.h"
 #include "base/text/strict_text.h"
+#include "platform/url_scheme/linux/settings_file.h"
 #include "platform/url_scheme/startup_url.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +20,9 @@ namespace
 {
 constexpr const char* SCHEME_MIME_TYPE = "x-scheme-handler/sonvella";
 constexpr const char* DEFAULT_APPLICATIONS_HEADER = "[Default Applications]";
+
+// The lock, in the program's own folder, that the program's processes take to change the list.
+constexpr const char* MIMEAPPS_LOCK_FILE_NAME = "mimeapps.list.lock";
 
 // The folder an XDG base-directory variable names, or fallback under the home folder when the
 // variable is unset, empty or relative (the base-directory rules ignore relative paths).
@@ -109,69 +116,53 @@ bool is_scheme_handler_line (std::string_view line)
     return equals != std::string_view::npos && equals > 0 && trimmed (line.substr (0, equals)) == SCHEME_MIME_TYPE;
 }
 
-// The whole of an existing file as bytes; an absent file reads as empty. False when the file is
-// there but cannot be read, so that it is never replaced by a text that lost its contents.
-bool read_existing_bytes (const juce::File& file, std::string& bytes)
-{
-    bytes.clear();
+// Why a file of the registration was not written, or nothing when it was.
+using FAILURE_T = std::optional<juce::String>;
 
-    if (! file.exists())
-        return true;
-
-    if (file.isDirectory())
-        return false;
-
-    juce::MemoryBlock block;
-
-    if (! file.loadFileAsData (block))
-        return false;
-
-    bytes.assign (static_cast<const char*> (block.getData()), block.getSize());
-    return true;
-}
-
-// Writes bytes to a new file beside target and renames it over target, so that readers see either
-// the old file or the whole new one. Makes target's folder when it is missing.
-bool replace_file_atomically (const juce::File& target, std::string_view bytes)
-{
-    if (target.isDirectory() || target.getParentDirectory().createDirectory().failed())
-        return false;
-
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (out.failedToOpen() || ! out.write (bytes.data(), bytes.size()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
-}
-
-bool write_desktop_entry (const juce::File& file, const juce::File& executable)
+FAILURE_T write_desktop_entry (const juce::File& file, const juce::File& executable)
 {
     // Without the running program's own path, in UTF-8 as a desktop entry's text must be,
     // there is nothing sound to start.
     if (executable.getFullPathName().isEmpty() || ! is_strict_text (executable.getFullPathName()))
-        return false;
+        return juce::String ("the program's own path is unknown");
 
     const auto entry = make_url_handler_desktop_entry (executable.getFullPathName());
-    return replace_file_atomically (file, std::string_view (entry.toRawUTF8(), entry.getNumBytesAsUTF8()));
+
+    if (! replace_settings_file (file, std::string_view (entry.toRawUTF8(), entry.getNumBytesAsUTF8())))
+        return juce::String ("it could not be replaced");
+
+    return std::nullopt;
 }
 
-bool write_mimeapps_list (const juce::File& file)
+FAILURE_T write_mimeapps_list (const juce::File& file)
 {
-    // A linked list (as dotfile managers make) is updated where it lives, the link kept.
-    const auto target = file.getLinkedTarget();
-    std::string bytes;
+    // Two starts of the program (two links opened at once) would otherwise each read the list and
+    // the later write would undo the other's change.
+    const PROCESS_LOCK_T hold (get_app_data_file (MIMEAPPS_LOCK_FILE_NAME), MESSAGE_THREAD_LOCK_WAIT_MS);
 
-    return read_existing_bytes (target, bytes) && replace_file_atomically (target, with_default_url_handler (bytes));
+    if (! hold.is_held())
+        return "another start of the program held it for over " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS) + " ms";
+
+    // A linked list (as dotfile managers make) is updated where it lives, the link kept. It is
+    // read as outside input: a FIFO there must not hold the start up, nor a link to a device fill
+    // the memory.
+    const auto target = file.getLinkedTarget();
+    juce::MemoryBlock block;
+
+    if (read_regular_file (target, MAX_MIMEAPPS_LIST_BYTES, block) == READ_FILE_REFUSED)
+        return "it cannot be read as a regular file of at most " + juce::String ((int) MAX_MIMEAPPS_LIST_BYTES) + " bytes";
+
+    const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+    const auto edited = with_default_url_handler (bytes);
+
+    // Already the default handler: the list is left as it is, not even rewritten.
+    if (edited == bytes)
+        return std::nullopt;
+
+    if (! replace_settings_file (target, edited))
+        return juce::String ("it could not be replaced");
+
+    return std::nullopt;
 }
 } // namespace
 
@@ -184,37 +175,45 @@ URL_SCHEME_HANDLER_LINUX_T::URL_SCHEME_HANDLER_LINUX_T (juce::String command_lin
 void URL_SCHEME_HANDLER_LINUX_T::start (std::function<void (const juce::String&)> on_url)
 {
     juce::File failed_file;
+    juce::String reason;
 
     // Without a usable home folder (the log's start said so) the desktop's files have no sound
     // place: the registration is skipped rather than written under the root or working folder.
     const auto has_home = user_home_folder().getFullPathName().isNotEmpty();
 
-    if (has_home && ! register_url_scheme (failed_file))
+    if (has_home && ! register_url_scheme (failed_file, reason))
     {
-        // The line every platform writes for a failed registration, then where it failed here.
+        // The line every platform writes for a failed registration, then where and why it failed
+        // here.
         log_line ("[url_scheme] failed to register sonvella:// in HKCU");
-        log_line ("[url_scheme] could not write " + failed_file.getFullPathName());
+        log_line ("[url_scheme] could not write " + failed_file.getFullPathName() + ": " + reason);
     }
 
     deliver_startup_url (command_line, on_url);
 }
 
-bool URL_SCHEME_HANDLER_LINUX_T::register_url_scheme (juce::File& failed_file) const
+bool URL_SCHEME_HANDLER_LINUX_T::register_url_scheme (juce::File& failed_file, juce::String& reason) const
 {
     const auto desktop_file = get_url_handler_desktop_file();
     const auto mimeapps_file = get_mimeapps_list_file();
 
     // The default-handler line is written even when the entry could not be: an entry from an
     // earlier start may still be in place.
-    const auto entry_written = write_desktop_entry (desktop_file, executable);
-    const auto list_written = write_mimeapps_list (mimeapps_file);
+    const auto entry_failure = write_desktop_entry (desktop_file, executable);
+    const auto list_failure = write_mimeapps_list (mimeapps_file);
 
-    if (! entry_written)
+    if (entry_failure.has_value())
+    {
         failed_file = desktop_file;
-    else if (! list_written)
+        reason = *entry_failure;
+    }
+    else if (list_failure.has_value())
+    {
         failed_file = mimeapps_file;
+        reason = *list_failure;
+    }
 
-    return entry_written && list_written;
+    return ! entry_failure.has_value() && ! list_failure.has_value();
 }
 
 juce::String command_line_from_arguments (const juce::StringArray& arguments)

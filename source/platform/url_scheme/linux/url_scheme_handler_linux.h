@@ -11,6 +11,10 @@ namespace sonvella
 // The desktop entry's name in $XDG_DATA_HOME/applications, as mimeapps.list refers to it.
 inline constexpr const char* URL_HANDLER_DESKTOP_FILE_NAME = "sonvella-url-handler.desktop";
 
+// The largest mimeapps.list that is read and edited (real ones hold a few kilobytes); a larger
+// one is left as it is.
+inline constexpr size_t MAX_MIMEAPPS_LIST_BYTES = 1024 * 1024;
+
 class URL_SCHEME_HANDLER_LINUX_T final : public URL_SCHEME_INTERFACE_T
 {
 public:
@@ -24,9 +28,12 @@ public:
     void start (std::function<void (const juce::String&)> on_url) override;
 
     // Writes the desktop entry, then the default-handler line of mimeapps.list, each replacing
-    // its file whole. Both are attempted; false when either could not be written, with
-    // failed_file set to the first of them that could not.
-    bool register_url_scheme (juce::File& failed_file) const;
+    // its file whole with its mode kept. mimeapps.list is read only as a regular file of at most
+    // MAX_MIMEAPPS_LIST_BYTES, changed only under a lock the program's processes share (waited
+    // for briefly: this runs on the message thread) and not written at all when it already names
+    // the handler. Both are attempted; false when either could not be written, with failed_file
+    // set to the first of them that could not and reason saying why.
+    bool register_url_scheme (juce::File& failed_file, juce::String& reason) const;
 
 private:
     const juce::String command_line;

@@ -3,13 +3,18 @@
 
 #include "support/log_capture.h"
 
+#include "base/log/file_log.h"
+#include "base/files/process_lock.h"
 #include "platform/url_scheme/linux/url_scheme_handler_linux.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -34,6 +39,7 @@ namespace
 constexpr const char* FAILURE_LINE = "[url_scheme] failed to register sonvella:// in HKCU";
 constexpr const char* FAILED_FILE_PREFIX = "[url_scheme] could not write ";
 constexpr const char* HANDLER_LINE = "x-scheme-handler/sonvella=sonvella-url-handler.desktop";
+constexpr const char* NOT_A_SMALL_FILE = "it cannot be read as a regular file of at most 1048576 bytes";
 
 // A private HOME with XDG_DATA_HOME and XDG_CONFIG_HOME pointing at two folders inside it that
 // do not exist yet.
@@ -240,6 +246,137 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListKeepsBytesThatAreNotUTF8TextAsTheyAre)
     }
 }
 
+TEST_F (URL_SCHEME_LINUX, MimeappsListThatIsNoSmallRegularFileIsLeftAloneAtOnce)
+{
+    const auto bound = (size_t) MAX_MIMEAPPS_LIST_BYTES;
+
+    // Each shape is made in the list's place; `edited` when the list is read and gains the line.
+    struct CASE_T { const char* name; std::function<bool (const juce::File&)> make; bool edited; };
+    const auto text_of_size = [] (size_t size)
+    {
+        return [size] (const juce::File& file)
+        {
+            const std::string text = "# " + std::string (size - 3, 'x') + "\n";
+            return file.replaceWithData (text.data(), text.size());
+        };
+    };
+    const CASE_T cases[] = {
+        // Opening a FIFO for reading waits for a writer: the start hung for good.
+        { "a FIFO", [] (const juce::File& file) { return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0; }, false },
+        // Read to its end, an endless device ended the start with std::bad_alloc.
+        { "a link to /dev/zero", [] (const juce::File& file) { return juce::File ("/dev/zero").createSymbolicLink (file, false); }, false },
+        { "a folder", [] (const juce::File& file) { return file.createDirectory().wasOk(); }, false },
+        { "one byte over the bound", text_of_size (bound + 1), false },
+        { "exactly the bound", text_of_size (bound), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        config_folder().deleteRecursively();
+        ASSERT_TRUE (config_folder().createDirectory());
+        ASSERT_TRUE (c.make (mimeapps_file()));
+        struct stat before {};
+        ASSERT_EQ (::lstat (mimeapps_file().getFullPathName().toRawUTF8(), &before), 0);
+
+        test::LOG_CAPTURE_T log;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto urls = start_handler (R"("/opt/sonvella/Sonvella" "sonvella://auth/google?code=abc")");
+        const auto elapsed_ms = juce::Time::getMillisecondCounterHiRes() - started;
+
+        // A generous bound for a loaded machine: the start never waits on the list.
+        EXPECT_LT (elapsed_ms, 5000.0);
+        EXPECT_EQ (urls.size(), 1);
+        EXPECT_TRUE (desktop_file().existsAsFile());
+        struct stat after {};
+        ASSERT_EQ (::lstat (mimeapps_file().getFullPathName().toRawUTF8(), &after), 0);
+
+        if (c.edited)
+        {
+            EXPECT_EQ (log.count_starting_with (FAILURE_LINE), 0);
+            EXPECT_TRUE (mimeapps_file().loadFileAsString().endsWith (juce::String ("\n\n[Default Applications]\n") + HANDLER_LINE + "\n"));
+            continue;
+        }
+
+        EXPECT_EQ (log.lines_starting_with (FAILED_FILE_PREFIX),
+                   juce::StringArray (FAILED_FILE_PREFIX + mimeapps_file().getFullPathName() + ": " + NOT_A_SMALL_FILE));
+        // The same thing is still there, untouched.
+        EXPECT_EQ (after.st_ino, before.st_ino);
+        EXPECT_EQ (after.st_mode, before.st_mode);
+        EXPECT_EQ (after.st_size, before.st_size);
+        EXPECT_EQ (config_folder().findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false).size(), 1);
+    }
+}
+
+TEST_F (URL_SCHEME_LINUX, MimeappsListKeepsItsModeAndIsNotWrittenWhenItNamesTheHandlerAlready)
+{
+    const auto mode_of = [] (const juce::File& file)
+    {
+        struct stat status {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? (int) (status.st_mode & 07777) : -1;
+    };
+    const auto inode_of = [] (const juce::File& file)
+    {
+        struct stat status {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
+    };
+
+    const auto umask_now = ::umask (022);
+    ::umask (umask_now);
+
+    // -1: no list before; a new one gets the mode of any new file.
+    for (const int mode : { 0600, 0640, 0644, 0664, -1 })
+    {
+        SCOPED_TRACE (mode);
+        config_folder().deleteRecursively();
+        ASSERT_TRUE (config_folder().createDirectory());
+
+        if (mode >= 0)
+        {
+            ASSERT_TRUE (mimeapps_file().replaceWithText ("[Added Associations]\na=b;\n", false, false, nullptr));
+            ASSERT_EQ (::chmod (mimeapps_file().getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+        }
+
+        start_handler ({});
+        EXPECT_EQ (mode_of (mimeapps_file()), mode >= 0 ? mode : (int) (0666 & ~umask_now));
+        EXPECT_TRUE (mimeapps_file().loadFileAsString().contains (HANDLER_LINE));
+
+        // The next start finds the line in place and leaves the file as it is.
+        const auto inode = inode_of (mimeapps_file());
+        const auto modified = mimeapps_file().getLastModificationTime();
+        start_handler ({});
+        EXPECT_EQ (inode_of (mimeapps_file()), inode);
+        EXPECT_EQ (mimeapps_file().getLastModificationTime(), modified);
+    }
+}
+
+TEST_F (URL_SCHEME_LINUX, MimeappsListIsChangedOnlyUnderTheLockThatTheProgramsProcessesShare)
+{
+    test::LOG_CAPTURE_T log;
+
+    {
+        // Another start of the program in the middle of its change.
+        const PROCESS_LOCK_T other (get_app_data_file ("mimeapps.list.lock"), 0);
+        ASSERT_TRUE (other.is_held());
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto urls = start_handler (R"("/opt/sonvella/Sonvella" "sonvella://auth/google?code=abc")");
+        const auto elapsed_ms = juce::Time::getMillisecondCounterHiRes() - started;
+
+        // It waits a moment, not seconds, and the link still arrives.
+        EXPECT_GE (elapsed_ms, (double) MESSAGE_THREAD_LOCK_WAIT_MS);
+        EXPECT_LT (elapsed_ms, 3000.0);
+        EXPECT_EQ (urls.size(), 1);
+        EXPECT_FALSE (mimeapps_file().exists());
+        EXPECT_EQ (log.lines_starting_with (FAILED_FILE_PREFIX),
+                   juce::StringArray (FAILED_FILE_PREFIX + mimeapps_file().getFullPathName()
+                                      + ": another start of the program held it for over 250 ms"));
+    }
+
+    start_handler ({});
+    EXPECT_EQ (mimeapps_file().loadFileAsString(), juce::String ("[Default Applications]\n") + HANDLER_LINE + "\n");
+}
+
 TEST_F (URL_SCHEME_LINUX, LinkedMimeappsListIsUpdatedWhereItLivesAndStaysALink)
 {
     const auto real_file = home.folder.getChildFile ("dotfiles/mimeapps.list");
@@ -271,10 +408,10 @@ TEST_F (URL_SCHEME_LINUX, UnwritableFileIsLoggedOnceAndTheStartupUrlStillArrives
     const auto blocker = home.folder.getChildFile ("not_a_folder");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
 
-    struct CASE_T { const char* variable; juce::String failed_path; bool entry_written; };
+    struct CASE_T { const char* variable; juce::String failed_path; const char* reason; bool entry_written; };
     const CASE_T cases[] = {
-        { "XDG_DATA_HOME", blocker.getFullPathName() + "/applications/sonvella-url-handler.desktop", false },
-        { "XDG_CONFIG_HOME", blocker.getFullPathName() + "/mimeapps.list", true },
+        { "XDG_DATA_HOME", blocker.getFullPathName() + "/applications/sonvella-url-handler.desktop", "it could not be replaced", false },
+        { "XDG_CONFIG_HOME", blocker.getFullPathName() + "/mimeapps.list", NOT_A_SMALL_FILE, true },
     };
 
     for (const auto& c : cases)
@@ -292,7 +429,7 @@ TEST_F (URL_SCHEME_LINUX, UnwritableFileIsLoggedOnceAndTheStartupUrlStillArrives
         EXPECT_EQ (urls, juce::StringArray ("sonvella://auth/google?code=abc"));
         EXPECT_EQ (log.lines_starting_with ("[url_scheme] "),
                    juce::StringArray (FAILURE_LINE,
-                                      FAILED_FILE_PREFIX + c.failed_path,
+                                      FAILED_FILE_PREFIX + c.failed_path + ": " + c.reason,
                                       "[url_scheme] startup URL from argv: sonvella://auth/google?code=REDACTED"));
         // The other file is still written.
         EXPECT_EQ (desktop_file().existsAsFile(), c.entry_written);
@@ -360,7 +497,7 @@ TEST_F (URL_SCHEME_LINUX, UnknownExecutableRegistersNoEntryAndIsLogged)
     EXPECT_EQ (urls, juce::StringArray ("sonvella://auth/google?code=abc"));
     EXPECT_EQ (log.lines_starting_with ("[url_scheme] "),
                juce::StringArray (FAILURE_LINE,
-                                  FAILED_FILE_PREFIX + desktop_file().getFullPathName(),
+                                  FAILED_FILE_PREFIX + desktop_file().getFullPathName() + ": the program's own path is unknown",
                                   "[url_scheme] startup URL from argv: sonvella://auth/google?code=REDACTED"));
 }
 } // namespace sonvella
