@@ -4,6 +4,7 @@
 #include "backend/auth/auth_session.h"
 #include "base/app_constants.h"
 #include "base/text/deep_link.h"
+#include "base/text/shortened_text.h"
 #include "base/log/file_log.h"
 #include "base/files/process_lock.h"
 #include "base/text/strict_text.h"

@@ -25,7 +25,7 @@ void open_in_browser (const juce::String& page)
     // else), and the address comes from the feed: it goes to the browser as one argument, never
     // through a shell.
     if (is_offered_page (page))
-        open_external_url (page, WEBSITE_URL);
+        open_external_url (page, {}, WEBSITE_URL);
 }
 
 void offer_page (juce::TextButton& button, const juce::String& page, bool shown)
