@@ -34,8 +34,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools libxtst-dev
     # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
     libcpp-httplib-dev libssl-dev
-    # the end-to-end tests: a virtual X display, input, screenshots
-    xvfb xauth xdotool x11-utils
+    # the end-to-end tests: a virtual X display, input, screenshots; a private password database
+    # (nss_wrapper) for the start without HOME, so the real account's home stays untouched
+    xvfb xauth xdotool x11-utils libnss-wrapper
     # the reverse proxy that the end-to-end tests put in front of the development backend
     nginx-light
     # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,

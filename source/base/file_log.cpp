@@ -62,7 +62,7 @@ void start_file_log()
         static std::atomic<bool> reported { false };
 
         if (! reported.exchange (true))
-            log_line ("[boot] no usable home folder (HOME unset, empty or relative): no log file, no stored session, "
+            log_line ("[boot] no usable home folder (" + home_folder_problem() + "): no log file, no stored session, "
                       "no sonvella:// registration");
 
         return;
