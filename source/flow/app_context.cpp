@@ -1,7 +1,7 @@
 #include "flow/app_context.h"
 
 #include "base/app_colours.h"
-#include "base/message_thread_post.h"
+#include "base/threads/message_thread_post.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

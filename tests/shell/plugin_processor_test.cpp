@@ -1,6 +1,6 @@
 #include "shell/plugin_processor.h"
 
-#include "base/message_thread_post.h"
+#include "base/threads/message_thread_post.h"
 #include "support/child_test_run.h"
 #include "support/loopback_server.h"
 #include "support/message_loop.h"

@@ -5,9 +5,9 @@
 // target is judged too. Whenever an address is accepted as loopback http or as https with a host,
 // curl must read the same scheme, host and port from the same bytes; a relative redirect must
 // also lead where curl itself would resolve it.
-#include "platform/external_url.h"
-#include "platform/linux/update_library/feed_address.h"
-#include "platform/web_address.h"
+#include "platform/browser/external_url.h"
+#include "platform/updates/linux/update_library/feed_address.h"
+#include "platform/browser/web_address.h"
 
 #include "fuzz/fuzz_support.h"
 
