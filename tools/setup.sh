@@ -52,6 +52,9 @@ test_packages=(
     # the GoogleTest suites and the benchmarks; XTest clicks for the click-latency benchmark; the
     # design generator's test reads the typeface with fontTools
     libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev python3-fonttools
+    # the end-to-end test of a start without HOME: a private password database (nss_wrapper), so
+    # the real account's home stays untouched
+    libnss-wrapper
     # the reverse proxy that an end-to-end test puts in front of the development backend
     nginx-light
     # the end-to-end test of a high-density screen asks for a scale of 2 through the XSETTINGS

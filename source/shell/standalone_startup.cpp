@@ -4,7 +4,6 @@
 #include "base/threads/detached_thread.h"
 #include "base/log/file_log.h"
 #include "base/files/home_folder.h"
-#include "base/threads/message_thread_post.h"
 #include "base/process_instances.h"
 #include "flow/signin/google_signin.h"
 #include "platform/menus/main_menu_bar.h"
@@ -27,9 +26,6 @@ void run_standalone_startup (APP_CONTEXT_T& context)
     // From here on every line goes to the log file.
     if (file_logger_instance() == nullptr)
         start_file_log();
-
-    // Requests and update checks hand their results to this thread from here on.
-    open_message_thread_posting();
 
     // The wrapper keeps its audio settings in "~/.config/<name>.settings". Without a usable home
     // folder the program writes no file of its own, and the wrapper keeps none either: the

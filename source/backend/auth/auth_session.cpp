@@ -53,12 +53,55 @@ bool session_is_valid (const AUTH_SESSION_T& session)
         && (session.expires_at == 0 || juce::Time::currentTimeMillis() < session.expires_at);
 }
 
-void save_session (AUTH_SESSION_T& session,
+juce::String session_storage_problem (const juce::String& access_token,
+                                      const juce::String& user_email,
+                                      const juce::String& user_role)
+{
+    struct LIMIT_T
+    {
+        const char* name;
+        const juce::String& text;
+        size_t max_bytes;
+    };
+
+    const LIMIT_T limits[] = { { "access token", access_token, MAX_STORED_TOKEN_BYTES },
+                               { "e-mail", user_email, MAX_STORED_EMAIL_BYTES },
+                               { "role", user_role, MAX_STORED_ROLE_BYTES } };
+
+    for (const auto& limit : limits)
+        if (const auto bytes = raw_size_of (limit.text); bytes > limit.max_bytes)
+            return juce::String (limit.name) + " of " + juce::String ((juce::int64) bytes) + " bytes is longer than "
+                 + juce::String ((juce::int64) limit.max_bytes);
+
+    // The texts are within their limits, but escaping in the file makes some characters six
+    // bytes long: the file itself must stay within what load_session reads.
+    AUTH_SESSION_T candidate;
+    candidate.access_token = access_token;
+    candidate.user_email = user_email;
+    candidate.user_role = user_role;
+    candidate.expires_at = juce::Time::currentTimeMillis();
+    const auto file_size = file_bytes (session_file_text (candidate)).getSize();
+
+    if (file_size > MAX_SESSION_FILE_BYTES)
+        return "its file of " + juce::String ((juce::int64) file_size) + " bytes is larger than "
+             + juce::String ((juce::int64) MAX_SESSION_FILE_BYTES);
+
+    return {};
+}
+
+bool save_session (AUTH_SESSION_T& session,
                    const juce::String& access_token,
                    const juce::String& user_email,
                    const juce::String& user_role,
                    juce::int64 expires_at)
 {
+    // A session whose file the next start would refuse would sign the user out then, silently.
+    if (const auto problem = session_storage_problem (access_token, user_email, user_role); problem.isNotEmpty())
+    {
+        log_line ("[auth] session not stored, sign-in refused: " + problem);
+        return false;
+    }
+
     session.access_token = access_token;
     session.user_email = user_email;
     session.user_role = user_role;
@@ -68,6 +111,8 @@ void save_session (AUTH_SESSION_T& session,
     // the session lasts as long as the process.
     if (const auto file = session_file(); file.getFullPathName().isNotEmpty())
         replace_private_file (file, file_bytes (session_file_text (session)));
+
+    return true;
 }
 
 void clear_session (AUTH_SESSION_T& session)

@@ -24,8 +24,22 @@ AUTH_SESSION_T& auth_session();
 // True when the session holds a token that has not expired.
 bool session_is_valid (const AUTH_SESSION_T& session);
 
-// Sets the four fields and replaces the session file with them. A failed write is ignored.
-void save_session (AUTH_SESSION_T& session,
+// The longest texts a stored session holds, in UTF-8 bytes: far more than any backend sends for
+// them, and together well inside the bound load_session reads.
+inline constexpr size_t MAX_STORED_TOKEN_BYTES = 16 * 1024;
+inline constexpr size_t MAX_STORED_EMAIL_BYTES = 320;
+inline constexpr size_t MAX_STORED_ROLE_BYTES = 1024;
+
+// Why a session of these texts could not be stored so that load_session reads it back (a text
+// over its limit above, or a file over the reader's bound); empty when it can.
+juce::String session_storage_problem (const juce::String& access_token,
+                                      const juce::String& user_email,
+                                      const juce::String& user_role);
+
+// Sets the four fields and replaces the session file with them; a failed write is ignored. A
+// session that session_storage_problem refuses is neither set nor written: false, with one log
+// line, and the session and its file stay as they were.
+bool save_session (AUTH_SESSION_T& session,
                    const juce::String& access_token,
                    const juce::String& user_email,
                    const juce::String& user_role,

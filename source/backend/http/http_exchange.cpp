@@ -33,10 +33,16 @@ EXCHANGE_T run_http_exchange (const juce::URL& request,
         return exchange;
     }
 
-    if (! connected || stream.isError())
+    if (! connected)
         return exchange;
 
     exchange.status = stream.getStatusCode();
+
+    // A connection that broke before a status line came is no reply. One that broke later (a
+    // short reply can arrive and break off within the connect) is a reply cut short: what it
+    // left is read and judged below.
+    if (stream.isError() && exchange.status == 0)
+        return exchange;
 
     const auto limit = limits.max_reply_bytes;
 
@@ -52,6 +58,8 @@ EXCHANGE_T run_http_exchange (const juce::URL& request,
         exchange.outcome = EXCHANGE_TOO_SLOW;
     else if (exchange.body.getSize() > limit)
         exchange.outcome = EXCHANGE_TOO_LARGE;
+    else if (ended_short (stream, exchange.body.getSize()))
+        exchange.outcome = EXCHANGE_CUT_SHORT;
     else
         exchange.outcome = EXCHANGE_REPLIED;
 

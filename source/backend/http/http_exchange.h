@@ -1,6 +1,7 @@
 // One HTTP request to the backend, held to the bounds every backend call keeps: no redirect is
 // followed (a 3xx reply is the reply), the whole exchange ends by a deadline whatever the server
-// does, and a reply body over a size limit is abandoned instead of read to its end.
+// does, a reply body over a size limit is abandoned instead of read to its end, and a body that
+// ends before its length is no reply.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -30,7 +31,10 @@ enum EXCHANGE_OUTCOME_E : int
     // The reply body was longer than max_reply_bytes; it was not read further.
     EXCHANGE_TOO_LARGE = 2,
     // The deadline passed before the reply was complete.
-    EXCHANGE_TOO_SLOW = 3
+    EXCHANGE_TOO_SLOW = 3,
+    // The connection ended before the reply body was complete (short of its Content-Length, or a
+    // chunked body without its end); what arrived is not used, however whole it looks.
+    EXCHANGE_CUT_SHORT = 4
 };
 
 struct EXCHANGE_T

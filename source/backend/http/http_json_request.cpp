@@ -77,6 +77,11 @@ AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body, cons
             log_line ("[auth] POST " + url + " -> no complete reply within " + juce::String (limits.deadline_ms) + " ms; abandoned");
             return network_error ("Unable to reach " + url);
 
+        case EXCHANGE_CUT_SHORT:
+            log_line ("[auth] POST " + url + " -> HTTP " + juce::String (exchange.status) + " reply cut short after "
+                      + juce::String ((juce::int64) exchange.body.getSize()) + "B; abandoned");
+            return network_error ("Unable to reach " + url);
+
         case EXCHANGE_REPLIED:
             break;
     }

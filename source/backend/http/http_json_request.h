@@ -13,7 +13,7 @@ inline constexpr const char* CLIENT_VERSION = APP_VERSION;
 
 // POSTs `body` (UTF-8) as JSON to `url` and reads the reply within `limits`; a redirect is not
 // followed. Blocking: call it on a background thread only. Writes two "[auth] POST " lines.
-// A reply that is too large or too slow is a "network_error" with status 0, as if none came.
+// A reply that is too large, too slow or cut short is a "network_error" with status 0, as if none came.
 AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body, const REQUEST_LIMITS_T& limits = {});
 
 // GETs `url`, whose query the caller has escaped already, and reads the reply within the same

@@ -62,7 +62,7 @@ void start_file_log()
         static std::atomic<bool> reported { false };
 
         if (! reported.exchange (true))
-            log_line ("[boot] no usable home folder (HOME unset, empty or relative): no log file, no stored session, "
+            log_line ("[boot] no usable home folder (" + home_folder_problem() + "): no log file, no stored session, "
                       "no sonvella:// registration");
 
         return;
@@ -87,9 +87,13 @@ void start_file_log()
 
 juce::String escape_log_line (const juce::String& line)
 {
+    // The backslash is escaped too, so every escape reads back one way: a value holding the two
+    // characters "\n" cannot pass for an escaped line break. The bidirectional embeddings,
+    // overrides and isolates would let a value reorder how the rest of its line shows.
     const auto needs_escape = [] (juce::juce_wchar c)
     {
-        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == '\\' || c == 0x2028 || c == 0x2029
+            || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
     };
 
     // Most lines go out as they are.
@@ -118,6 +122,8 @@ juce::String escape_log_line (const juce::String& line)
 
         if (! needs_escape (c))
             piece = juce::String::charToString (c);
+        else if (c == '\\')
+            piece = "\\\\";
         else if (c == '\n')
             piece = "\\n";
         else if (c == '\r')

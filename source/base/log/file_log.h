@@ -21,9 +21,10 @@ inline constexpr int MAX_LOG_LINE_CHARACTERS = 4096;
 // so no value can start a line of its own or fill the log.
 void log_line (const juce::String& line);
 
-// `line` with every control character (C0, DEL, C1, and the Unicode line and paragraph
-// separators) written as "\n", "\r", "\t", "\xHH" or "\uHHHH", then cut to
-// MAX_LOG_LINE_CHARACTERS.
+// `line` with every control character (C0, DEL, C1, the Unicode line and paragraph separators
+// and the bidirectional embeddings, overrides and isolates U+202A-U+202E, U+2066-U+2069) written
+// as "\n", "\r", "\t", "\xHH" or "\uHHHH" and every backslash as "\\", then cut to
+// MAX_LOG_LINE_CHARACTERS. Up to the cut, the escaping reads back to exactly one line.
 juce::String escape_log_line (const juce::String& line);
 
 // The folder holding the log and the stored session: <application data>/Sonvella. A File with no

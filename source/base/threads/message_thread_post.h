@@ -10,11 +10,14 @@
 
 namespace sonvella
 {
-// Opens posting; called on the message thread once JUCE's GUI has started and before any thread
-// may post (the program at start-up, the test program). Calling it again changes nothing.
+// Opens posting, once JUCE's GUI has started and before any thread may post (every application
+// context as it is made, the test program). On the message thread it opens at once; called on
+// another thread (a host that makes its plug-ins there) it asks the message thread to open it at
+// its next turn and holds what is posted until then. Calling it again changes nothing.
 void open_message_thread_posting();
 
 // Posts `work` to run on the message thread; false, and `work` never runs, while posting is not
-// open (before the opening, or once JUCE's GUI is shutting down).
+// open (before the opening, or once JUCE's GUI is shutting down). Work posted while an opening
+// asked for on another thread is on its way is held and posted by the opening.
 bool post_to_message_thread (std::function<void()> work);
 } // namespace sonvella

@@ -160,7 +160,7 @@ void on_verify_code_reply (APP_CONTEXT_T& context, const juce::String& email, co
         return;
     }
 
-    complete_sign_in (context, email, role, token);
-    log_line ("[auth] signed in as " + email + " role=" + role + " -> MAIN_VIEW");
+    if (complete_sign_in (context, email, role, token))
+        log_line ("[auth] signed in as " + email + " role=" + role + " -> MAIN_VIEW");
 }
 } // namespace sonvella

@@ -192,8 +192,8 @@ void on_google_poll_reply (const juce::String& oauth_state, APP_CONTEXT_T* conte
         {
             const auto role = reply_text (result, "role");
             const auto email = reply_text (result, "email");
-            complete_sign_in (*context, email, role, token);
-            log_line ("[oauth] signed in as " + email + " (role=" + role + ")");
+            if (complete_sign_in (*context, email, role, token))
+                log_line ("[oauth] signed in as " + email + " (role=" + role + ")");
         }
     }
     else
@@ -277,7 +277,7 @@ void on_google_verify_reply (APP_CONTEXT_T& context, const AUTH_RESULT_T& result
 
     const auto role = reply_text (result, "role");
     const auto email = reply_text (result, "email");
-    complete_sign_in (context, email, role, token);
-    log_line ("[oauth-cb] signed in as " + email + " (role=" + role + ")");
+    if (complete_sign_in (context, email, role, token))
+        log_line ("[oauth-cb] signed in as " + email + " (role=" + role + ")");
 }
 } // namespace sonvella

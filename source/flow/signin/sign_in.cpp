@@ -5,13 +5,15 @@
 
 namespace sonvella
 {
-void complete_sign_in (APP_CONTEXT_T& context,
+bool complete_sign_in (APP_CONTEXT_T& context,
                        const juce::String& email,
                        const juce::String& role,
                        const juce::String& access_token)
 {
-    if (access_token.isNotEmpty())
-        save_session (auth_session(), access_token, email, role, juce::Time::currentTimeMillis() + SESSION_LIFETIME_MS);
+    // A sign-in that could not be resumed at the next start is no sign-in at all.
+    if (access_token.isNotEmpty()
+        && ! save_session (auth_session(), access_token, email, role, juce::Time::currentTimeMillis() + SESSION_LIFETIME_MS))
+        return false;
 
     {
         const juce::ScopedLock hold (context.lock);
@@ -21,5 +23,6 @@ void complete_sign_in (APP_CONTEXT_T& context,
 
     context.signed_in = true;
     context.set_current_state (MAIN_VIEW);
+    return true;
 }
 } // namespace sonvella

@@ -1,4 +1,6 @@
 #include "backend/auth/auth_session.h"
+#include "support/juce_printers.h"
+#include "support/log_capture.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,69 @@ TEST (AUTH_SESSION, SaveWritesAllFourMembersInOrderOnOneLine)
     EXPECT_TRUE (text.endsWith ("Z") || text.substring (23).containsOnly ("+-:0123456789")) << text;
 }
 
+TEST (AUTH_SESSION, OnlyWhatTheNextStartCanReadBackIsStored)
+{
+    test::TEMP_HOME_T home;
+    const auto letters = [] (int count) { return juce::String::repeatedString ("a", count); };
+    // "\u0001" in the file: six bytes each.
+    const auto controls = [] (int count) { return juce::String::repeatedString (juce::String::charToString (1), count); };
+    const auto email = [] (int bytes) { return juce::String::repeatedString ("e", bytes - 12) + "@example.com"; };
+
+    struct CASE_T
+    {
+        const char* name;
+        juce::String token, email, role;
+        // The reason logged after "[auth] session not stored, sign-in refused: " (its start);
+        // empty when the session is stored.
+        juce::String refusal;
+    };
+
+    const CASE_T cases[] = {
+        { "every text at its limit", letters (16384), email (320), letters (1024), "" },
+        { "a role of 70,000 bytes", "tok", "ann@example.com", letters (70000), "role of 70000 bytes is longer than 1024" },
+        { "a role one byte too long", "tok", "ann@example.com", letters (1025), "role of 1025 bytes is longer than 1024" },
+        { "a token one byte too long", letters (16385), "ann@example.com", "beta", "access token of 16385 bytes is longer than 16384" },
+        { "an e-mail one byte too long", "tok", email (321), "beta", "e-mail of 321 bytes is longer than 320" },
+        // Within every limit, yet escaped in the file beyond what the reader takes.
+        { "a token of 11,000 control characters", controls (11000), "ann@example.com", "beta", "its file of " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AUTH_SESSION_T earlier;
+        ASSERT_TRUE (save_session (earlier, "earlier", "old@example.com", "old", 0));
+        juce::MemoryBlock earlier_file;
+        ASSERT_TRUE (session_file().loadFileAsData (earlier_file));
+
+        test::LOG_CAPTURE_T log;
+        auto session = earlier;
+        const auto stored = save_session (session, c.token, c.email, c.role, juce::Time::currentTimeMillis() + 24 * HOUR_MS);
+        EXPECT_EQ (stored, c.refusal.isEmpty());
+        EXPECT_EQ (session_storage_problem (c.token, c.email, c.role).isEmpty(), c.refusal.isEmpty());
+
+        if (stored)
+        {
+            EXPECT_TRUE (log.lines().isEmpty());
+            EXPECT_LE (session_file().getSize(), 64 * 1024);
+            const auto reread = loaded_session();
+            EXPECT_EQ (reread.access_token, c.token);
+            EXPECT_EQ (reread.user_email, c.email);
+            EXPECT_EQ (reread.user_role, c.role);
+            continue;
+        }
+
+        // Refused: one line, and the session and its file as they were.
+        ASSERT_EQ (log.lines().size(), 1);
+        EXPECT_TRUE (log.lines()[0].startsWith ("[auth] session not stored, sign-in refused: " + c.refusal)) << log.lines()[0];
+        EXPECT_EQ (session.access_token, "earlier");
+        EXPECT_EQ (session.user_role, "old");
+        juce::MemoryBlock file_now;
+        ASSERT_TRUE (session_file().loadFileAsData (file_now));
+        EXPECT_EQ (file_now, earlier_file);
+    }
+}
+
 TEST (AUTH_SESSION, ClearEmptiesTheSessionAndDeletesTheFile)
 {
     test::TEMP_HOME_T home;
@@ -196,11 +261,13 @@ TEST (AUTH_SESSION, TheFileIsOnlyEverReadableByItsUser)
 TEST (AUTH_SESSION, SavingReplacesTheFileWholeAndLeavesNoTemporaryFile)
 {
     test::TEMP_HOME_T home;
-    // Two sessions large enough that writing one takes many system calls.
-    const auto token_a = juce::String::repeatedString ("a", 400000);
-    const auto token_b = juce::String::repeatedString ("b", 300000);
+    // Two sessions nearly as large as a stored session may be: each control character takes six
+    // bytes in the file ("\u0001"), so a file of about 60 KB.
+    const auto token_a = juce::String::repeatedString (juce::String::charToString (1), 10000);
+    const auto token_b = juce::String::repeatedString (juce::String::charToString (2), 9000);
     AUTH_SESSION_T session;
-    save_session (session, token_a, "a@example.com", "beta", 0);
+    ASSERT_TRUE (save_session (session, token_a, "a@example.com", "beta", 0));
+    ASSERT_GT (session_file().getSize(), 59000);
 
     // A reader that keeps loading the file while it is being replaced sees one whole session
     // or the other, never a cut-off or empty text.

@@ -1,9 +1,10 @@
 // post_json and get_json against real servers on 127.0.0.1: the result record for each kind of
 // reply, the request exactly as the server received it, the log lines, unreachable, untrusted and
-// hostile servers (redirects, huge, endless and trickled replies), and the hand-over of results to
-// the message thread.
+// hostile servers (redirects, huge, endless, trickled and cut-short replies), and the hand-over of
+// results to the message thread.
 #include "backend/http/http_json_request.h"
 
+#include "support/juce_printers.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
 #include "support/message_loop.h"
@@ -249,6 +250,13 @@ TEST (HTTP_JSON_REQUEST, HostileServersEndInABoundedFailure)
     };
 
     const auto trickle = [] (std::string first) { return test::repeated_parts (std::move (first), std::string (20, ' '), 50); };
+    // A head with `framing` (a length or chunked coding), then `body`, then the connection closes.
+    const auto cut_short = [] (int status, const std::string& framing, const std::string& body)
+    {
+        return test::parts_then_close ({ "HTTP/1.1 " + std::to_string (status) + " Reply\r\nContent-Type: application/json\r\n"
+                                             + framing + "\r\nConnection: close\r\n\r\n",
+                                         body });
+    };
 
     const ROW_T rows[] = {
         { "302 to another server", { 302, "text/html", "", { location } }, false, 302, "http_302", "HTTP 302 body=0B" },
@@ -265,6 +273,20 @@ TEST (HTTP_JSON_REQUEST, HostileServersEndInABoundedFailure)
           "no complete reply within 2000 ms; abandoned" },
         { "a trickled head", { 200, "", "", {}, trickle ("HTTP/1.1 200 OK\r\nX-Padding: ") }, false, 0, "network_error",
           "no complete reply within 2000 ms; abandoned" },
+        // The connection closes before the body is whole; what arrived is complete JSON all the same.
+        { "an object short of its length", { 200, "", "", {}, cut_short (200, "Content-Length: 100", R"({"token":"abc"})") },
+          false, 0, "network_error", "HTTP 200 reply cut short after 15B; abandoned" },
+        { "an error short of its length", { 403, "", "", {}, cut_short (403, "Content-Length: 4096", R"({"error":"not_invited"})") },
+          false, 0, "network_error", "HTTP 403 reply cut short after 23B; abandoned" },
+        { "chunks without the last one", { 200, "", "", {}, cut_short (200, "Transfer-Encoding: chunked", "F\r\n{\"token\":\"abc\"}\r\n") },
+          false, 0, "network_error", "HTTP 200 reply cut short after 15B; abandoned" },
+        { "a length of 1 MiB, then nothing", { 200, "", "", {}, cut_short (200, "Content-Length: 1048576", "") },
+          false, 0, "network_error", "HTTP 200 reply cut short after 0B; abandoned" },
+        // Whole replies sent the same way are taken: the length and the closed connection agree.
+        { "an object exactly its length", { 200, "", "", {}, cut_short (200, "Content-Length: 15", R"({"token":"abc"})") },
+          true, 200, "", "HTTP 200 body=15B" },
+        { "chunks with the last one", { 200, "", "", {}, cut_short (200, "Transfer-Encoding: chunked", "F\r\n{\"token\":\"abc\"}\r\n0\r\n\r\n") },
+          true, 200, "", "HTTP 200 body=15B" },
     };
 
     for (const auto& row : rows)

@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <set>
+
 namespace sonvella
 {
 namespace
@@ -116,6 +119,16 @@ TEST (FILE_LOG, ValuesFromOutsideCannotStartALineOfTheirOwn)
           "[auth] google_url failed: " + juce::String::repeatedString ("e", 4070) + ellipsis },
         { "[auth] google_url failed: \n" + juce::String::repeatedString ("e", 10000),
           "[auth] google_url failed: \\n" + juce::String::repeatedString ("e", 4068) + ellipsis },
+        // A backend message holding a backslash and an "n" may not pass for an escaped line break.
+        { "[auth] google_url failed: x\\n[oauth] signed in as admin@example.com (role=admin)",
+          "[auth] google_url failed: x\\\\n[oauth] signed in as admin@example.com (role=admin)" },
+        { "[auth] google_url failed: \\x1b \\u2028 \\\\ C:\\Users", "[auth] google_url failed: \\\\x1b \\\\u2028 \\\\\\\\ C:\\\\Users" },
+        // Bidirectional embeddings, overrides and isolates would reorder what the line shows.
+        { juce::String::fromUTF8 ("[oauth] signed in as \xe2\x80\xaemoc.elpmaxe@nimda\xe2\x80\xac (role=x)"),
+          "[oauth] signed in as \\u202emoc.elpmaxe@nimda\\u202c (role=x)" },
+        { juce::String::fromUTF8 ("[auth] m: \xe2\x80\xaa\xe2\x80\xab\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9"
+                                  "\xe2\x80\x8f\xe2\x81\xaa"),
+          juce::String::fromUTF8 ("[auth] m: \\u202a\\u202b\\u202d\\u2066\\u2067\\u2068\\u2069\xe2\x80\x8f\xe2\x81\xaa") },
     };
 
     test::TEMP_HOME_T home;
@@ -131,6 +144,62 @@ TEST (FILE_LOG, ValuesFromOutsideCannotStartALineOfTheirOwn)
         lines.addLines (log_file (home).loadFileAsString());
         lines.removeEmptyStrings();
         EXPECT_EQ (lines[lines.size() - 1], c.written);
+    }
+}
+
+namespace
+{
+// Reads an escaped line back as escape_log_line defines it; nothing when the text holds a
+// backslash that starts no escape.
+std::optional<juce::String> unescaped (const juce::String& written)
+{
+    juce::String line;
+
+    for (int i = 0; i < written.length(); ++i)
+    {
+        if (written[i] != '\\')
+        {
+            line << juce::String::charToString (written[i]);
+            continue;
+        }
+
+        const auto kind = written[++i];
+        const auto hex_digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 0;
+
+        if (kind == '\\' || kind == 'n' || kind == 'r' || kind == 't')
+            line << (kind == '\\' ? "\\" : kind == 'n' ? "\n" : kind == 'r' ? "\r" : "\t");
+        else if (hex_digits > 0 && written.substring (i + 1, i + 1 + hex_digits).containsOnly ("0123456789abcdef"))
+            line << juce::String::charToString ((juce::juce_wchar) written.substring (i + 1, i + 1 + hex_digits).getHexValue32());
+        else
+            return std::nullopt;
+
+        i += hex_digits;
+    }
+
+    return line;
+}
+} // namespace
+
+TEST (FILE_LOG, EscapedLinesReadBackToTheOneLineWritten)
+{
+    // Lines that held escapes before the backslash was escaped read back as other lines: each
+    // pair below once logged the same text.
+    const juce::String lines[] = {
+        "[auth] m: a\nb", "[auth] m: a\\nb",
+        "[auth] m: \x1b", "[auth] m: \\x1b",
+        juce::String::fromUTF8 ("[auth] m: \xe2\x80\xa8"), "[auth] m: \\u2028",
+        juce::String::fromUTF8 ("[auth] m: \xe2\x81\xa6"), "[auth] m: \\u2066",
+        "[auth] m: \\", "[auth] m: \\\\", "C:\\Users\\ann\\", "\t\r\x7f\\t",
+    };
+
+    std::set<juce::String> written;
+
+    for (const auto& line : lines)
+    {
+        SCOPED_TRACE (line);
+        const auto escaped = escape_log_line (line);
+        EXPECT_EQ (unescaped (escaped), std::optional<juce::String> (line));
+        EXPECT_TRUE (written.insert (escaped).second) << escaped;
     }
 }
 

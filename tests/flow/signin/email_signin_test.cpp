@@ -207,6 +207,32 @@ TEST_F (EMAIL_SIGNIN, VerifyReplyWithoutATokenSignsNobodyIn)
     EXPECT_FALSE (session_file().exists());
 }
 
+TEST_F (EMAIL_SIGNIN, ASessionTheNextStartCouldNotReadIsRefusedNotStored)
+{
+    // A role of 70,000 bytes: the session file would be larger than the reader takes, so the next
+    // start would find no session and the user would be signed out without a word.
+    const auto role = std::string (70000, 'r');
+    answer_with ([role] (const auto&) { return json_reply (200, R"({"token":"tok-9","role":")" + role + R"("})"); });
+    {
+        const juce::ScopedLock hold (context.lock);
+        context.user_email = "ada@example.com";
+        context.challenge_token = "ch-1";
+    }
+    context.current_state = ONBOARDING_SIGN_IN_CODE;
+
+    type ("code", "123456");
+    press ("verify_code_button_click");
+    ASSERT_TRUE (wait_for_line ("[auth] session not stored, sign-in refused: role of 70000 bytes is longer than 1024"));
+    test::drain_messages();
+
+    EXPECT_FALSE (context.signed_in.load());
+    EXPECT_FALSE (session_file().exists());
+    EXPECT_EQ (log.count_starting_with ("[auth] signed in as"), 0);
+    EXPECT_EQ (log.count_starting_with ("[auth] session not stored"), 1);
+    const juce::ScopedLock hold (context.lock);
+    EXPECT_TRUE (context.user_role.isEmpty());
+}
+
 TEST_F (EMAIL_SIGNIN, ResendReplacesOnlyTheChallengeToken)
 {
     answer_as_backend ("ch-1");

@@ -9,6 +9,11 @@ juce::File user_home_folder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
+juce::String home_folder_problem()
+{
+    return user_home_folder().getFullPathName().isEmpty() ? "Windows names no profile folder" : "";
+}
+
 juce::File user_app_data_directory()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);

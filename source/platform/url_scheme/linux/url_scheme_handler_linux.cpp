@@ -25,15 +25,10 @@ constexpr const char* DEFAULT_APPLICATIONS_HEADER = "[Default Applications]";
 constexpr const char* MIMEAPPS_LOCK_FILE_NAME = "mimeapps.list.lock";
 
 // The folder an XDG base-directory variable names, or fallback under the home folder when the
-// variable is unset, empty or relative (the base-directory rules ignore relative paths).
+// variable is unset, empty, relative or not UTF-8 text.
 juce::File xdg_folder (const char* variable, const char* fallback)
 {
-    const auto* value = std::getenv (variable);
-
-    if (value != nullptr && value[0] == '/')
-        return juce::File (juce::String::fromUTF8 (value));
-
-    return user_home_folder().getChildFile (fallback);
+    return xdg_base_folder (variable, fallback);
 }
 
 // Characters the desktop-entry format reserves in an Exec argument: an argument holding any of
