@@ -30,7 +30,7 @@ packages=(
     nlohmann-json3-dev libutfcpp-dev libexpat1-dev
     # the typeface of the design
     fonts-inter
-    # tests and benchmarks; XTest clicks for the click-latency benchmark
+    # tests and benchmarks; XTest clicks for the click-latency benchmark and the queued X events test
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools libxtst-dev
     # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
     libcpp-httplib-dev libssl-dev
