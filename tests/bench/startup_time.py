@@ -4,8 +4,8 @@
 Each start runs in the current X display (run this under xvfb-run) with a fresh home folder, so the
 program opens on its welcome screen as on a first start. The probe (SonvellaStartupTime,
 tests/bench/linux/startup_time.cpp) starts a program and waits for its window to be mapped and then
-painted (the screen's centre changes); it reads the program's resident memory at that moment and
-ends it. The programs start in turns, one pair after another, so that a change in the machine's
+painted (the screen's centre changes) and settled (no further change for half a second); it reads
+the program's resident memory at the first picture and ends it. The programs start in turns, one pair after another, so that a change in the machine's
 load falls on both. Prints each program's median, min and max time to the painted window, the
 median resident memory, and the program's median as a multiple of the empty plug-in's; figures
 only, nothing is asserted.
@@ -43,8 +43,8 @@ def start_once(tool, program, window_name):
                                 env=env, check=False, timeout=60)
         if result.returncode != 0 or result.stdout.strip() == "timeout":
             raise RuntimeError("the probe failed: " + (result.stderr.strip() or result.stdout.strip()))
-        mapped, painted, rss = result.stdout.split()
-        return float(painted) / 1000.0, int(rss)
+        mapped, painted, settled, rss = result.stdout.split()
+        return float(painted) / 1000.0, float(settled) / 1000.0, int(rss)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -67,12 +67,14 @@ def main(argv):
     programs.append(("EmptyPlugin", args.empty_program, "EmptyPlugin"))
 
     times = {name: [] for name, _, _ in programs}
+    settled = {name: [] for name, _, _ in programs}
     memory = {name: [] for name, _, _ in programs}
     loads = []
     for run in range(args.runs):
         for name, path, window_name in programs:
-            seconds, rss = start_once(args.tool, path, window_name)
+            seconds, settled_seconds, rss = start_once(args.tool, path, window_name)
             times[name].append(seconds)
+            settled[name].append(settled_seconds)
             memory[name].append(rss)
             loads.append(load_average())
         print("run %d  " % (run + 1) + "  ".join("%s %.3f s" % (name, times[name][-1]) for name, _, _ in programs),
@@ -81,14 +83,16 @@ def main(argv):
     print("\nstart to a painted window, %d runs each, fresh home (load average %.1f to %.1f):"
           % (args.runs, min(loads), max(loads)))
     for name, _, _ in programs:
-        print("%-14s median %.3f s  min %.3f  max %.3f  resident %.1f MiB"
+        print("%-14s median %.3f s  min %.3f  max %.3f  settled %.3f s (max %.3f)  resident %.1f MiB"
               % (name, statistics.median(times[name]), min(times[name]), max(times[name]),
-                 statistics.median(memory[name]) / 1024.0))
+                 statistics.median(settled[name]), max(settled[name]), statistics.median(memory[name]) / 1024.0))
     empty = statistics.median(times["EmptyPlugin"])
     empty_rss = statistics.median(memory["EmptyPlugin"])
     for name, _, _ in programs[:-1]:
-        print("%-14s %.2f x the empty plug-in's start-up, %.2f x its resident memory"
-              % (name, statistics.median(times[name]) / empty, statistics.median(memory[name]) / empty_rss))
+        print("%-14s %.2f x the empty plug-in's start-up (settled %.2f x), %.2f x its resident memory"
+              % (name, statistics.median(times[name]) / empty,
+                 statistics.median(settled[name]) / statistics.median(settled["EmptyPlugin"]),
+                 statistics.median(memory[name]) / empty_rss))
     return 0
 
 
