@@ -1,6 +1,6 @@
 // One JUCE GUI initialiser for the whole test run; tests never create a message manager of their own.
-#include "base/detached_thread.h"
-#include "base/message_thread_post.h"
+#include "base/threads/detached_thread.h"
+#include "base/threads/message_thread_post.h"
 #include "support/temp_home.h"
 #include "support/x_errors.h"
 

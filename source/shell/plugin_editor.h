@@ -12,11 +12,6 @@ namespace sonvella
 {
 class PLUGIN_PROCESSOR_T;
 
-namespace test
-{
-struct VIEW_HOLDER_ACCESS_T;
-}
-
 class PLUGIN_EDITOR_T final : public juce::AudioProcessorEditor
 {
 public:
@@ -29,8 +24,6 @@ public:
     void parentSizeChanged() override;
 
 private:
-    friend struct test::VIEW_HOLDER_ACCESS_T;
-
     // Before the holder: the corner resizer and the window use it for the editor's whole life.
     EDITOR_SIZE_RULES_T size_rules;
     VIEW_HOLDER_T holder;

@@ -1,14 +1,14 @@
 #include "shell/standalone_startup.h"
 
-#include "backend/auth_api.h"
-#include "backend/auth_session.h"
-#include "base/file_log.h"
+#include "backend/auth/auth_api.h"
+#include "backend/auth/auth_session.h"
+#include "base/log/file_log.h"
 #include "base/process_instances.h"
 #include "flow/app_context.h"
-#include "flow/google_signin_states.h"
-#include "platform/main_menu_bar.h"
-#include "platform/updater_interface.h"
-#include "platform/url_scheme_interface.h"
+#include "flow/signin/google_signin_states.h"
+#include "platform/menus/main_menu_bar.h"
+#include "platform/updates/updater_interface.h"
+#include "platform/url_scheme/url_scheme_interface.h"
 #include "shell/plugin_processor.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
@@ -146,7 +146,7 @@ TEST (STANDALONE_STARTUP, WithoutAUsableHomeNoFileIsWrittenAndOneLineSaysSo)
 
         EXPECT_EQ (file_logger_instance(), nullptr);
         EXPECT_TRUE (session_is_valid (auth_session()));
-        EXPECT_FALSE (take_google_signin_state ("s1"));
+        EXPECT_EQ (take_google_signin_state ("s1"), NO_STATES_FILE);
         EXPECT_EQ (working.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
         EXPECT_EQ (root_config.exists(), root_config_existed);
     }

@@ -2,9 +2,9 @@
 // text load nothing, with one log line; a file whose text members nlohmann reads as strings loads
 // exactly those strings; and whatever was loaded, saved again with a fresh expiry, loads back the
 // same, so a session never turns unreadable after it has been stored.
-#include "backend/auth_session.h"
-#include "base/strict_json.h"
-#include "base/strict_text.h"
+#include "backend/auth/auth_session.h"
+#include "base/text/strict_json.h"
+#include "base/text/strict_text.h"
 
 #include "fuzz/fuzz_support.h"
 

@@ -1,0 +1,16 @@
+#include "base/files/home_folder.h"
+
+namespace sonvella
+{
+// Windows names the user's folders itself (the profile, the roaming application data); no
+// variable of the environment is read.
+juce::File user_home_folder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+juce::File user_app_data_directory()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+} // namespace sonvella
