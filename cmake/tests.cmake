@@ -78,9 +78,10 @@ add_dependencies(SonvellaTests Sonvella_Standalone)
 target_link_libraries(SonvellaTests PRIVATE PkgConfig::cpp_httplib OpenSSL::SSL OpenSSL::Crypto)
 
 include(GoogleTest)
-# The keyboard and screen-reader suites give a real window the X input focus, which belongs to the
-# whole display: they run alone, so no other test's window can take the focus from them.
-set(sonvella_focus_suites "ACCESSIBILITY.*:KEYBOARD.*")
+# The keyboard and screen-reader suites give a real window the X input focus, and the queued
+# events suite moves and clicks the real pointer; focus and pointer belong to the whole display:
+# these suites run alone, so no other test's window can take the focus or the click from them.
+set(sonvella_focus_suites "ACCESSIBILITY.*:KEYBOARD.*:QUEUED_X_EVENTS.*")
 gtest_discover_tests(SonvellaTests
     TEST_FILTER "-${sonvella_focus_suites}"
     DISCOVERY_TIMEOUT 60

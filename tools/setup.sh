@@ -49,8 +49,8 @@ run_packages=(
 
 # What only the test command needs (tools/setup.sh --with-tests).
 test_packages=(
-    # the GoogleTest suites and the benchmarks; XTest clicks for the click-latency benchmark; the
-    # design generator's test reads the typeface with fontTools
+    # the GoogleTest suites and the benchmarks; XTest clicks for the click-latency benchmark and the
+    # queued X events test; the design generator's test reads the typeface with fontTools
     libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev python3-fonttools
     # the end-to-end test of a start without HOME: a private password database (nss_wrapper), so
     # the real account's home stays untouched

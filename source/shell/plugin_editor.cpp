@@ -10,13 +10,17 @@ PLUGIN_EDITOR_T::PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& owner)
       holder (&owner.context)
 {
     holder.attach_view (*this);
+    size_rules.setSizeLimits (WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT, WINDOW_MAX_WIDTH, WINDOW_MAX_HEIGHT);
+    size_rules.setFixedAspectRatio (EDITOR_ASPECT_RATIO);
+    setConstrainer (&size_rules);
     setResizable (true, true);
-    setResizeLimits (WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT, WINDOW_MAX_WIDTH, WINDOW_MAX_HEIGHT);
-
-    if (auto* editor_constrainer = getConstrainer())
-        editor_constrainer->setFixedAspectRatio (EDITOR_ASPECT_RATIO);
-
     setSize (WINDOW_INITIAL_WIDTH, WINDOW_INITIAL_HEIGHT);
+}
+
+// The base outlives the size rules: it lets go of them first.
+PLUGIN_EDITOR_T::~PLUGIN_EDITOR_T()
+{
+    setConstrainer (nullptr);
 }
 
 void PLUGIN_EDITOR_T::parentHierarchyChanged() { holder.configure_host_window (*this); }

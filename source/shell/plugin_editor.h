@@ -1,7 +1,9 @@
 // The program's editor: the component the stand-alone window shows. It holds the view holder,
-// which owns the main view, and forwards its layout, painting and parent changes to it.
+// which owns the main view, and forwards its layout, painting and parent changes to it; its size
+// follows the editor's size rules.
 #pragma once
 
+#include "shell/editor_size_rules.h"
 #include "shell/view_holder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +16,7 @@ class PLUGIN_EDITOR_T final : public juce::AudioProcessorEditor
 {
 public:
     explicit PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& owner);
-    ~PLUGIN_EDITOR_T() override = default;
+    ~PLUGIN_EDITOR_T() override;
 
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
@@ -22,6 +24,8 @@ public:
     void parentSizeChanged() override;
 
 private:
+    // Before the holder: the corner resizer and the window use it for the editor's whole life.
+    EDITOR_SIZE_RULES_T size_rules;
     VIEW_HOLDER_T holder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLUGIN_EDITOR_T)

@@ -16,6 +16,8 @@
 #include "view/design/design_parser.h"
 #include "view/renderer/figma_node_renderer.h"
 
+#include <cmath>
+
 namespace sonvella
 {
 namespace
@@ -154,6 +156,20 @@ void MVP_VIEW_COMPONENT_T::fit_state_view (STATE_VIEW_T& entry)
     entry.root->setTransform (juce::AffineTransform::scale (scale)
                                   .translated ((view_width - scale * entry.width) * 0.5f,
                                                (view_height - scale * entry.height) * 0.5f));
+    place_on_pixels (entry, juce::Component::getApproximateScaleFactorForComponent (this));
+}
+
+// The tree's design units lie on whole screen pixels when the screen's pixels per view unit, the
+// scale and the offsets, in screen pixels, are all whole numbers (the view is drawn into its kept
+// image then, whose pixels start at the view's corner).
+void MVP_VIEW_COMPONENT_T::place_on_pixels (STATE_VIEW_T& entry, float screen_scale)
+{
+    const auto is_whole = [] (float value) { return std::abs (value - std::round (value)) < 1.0e-4f; };
+    const auto transform = entry.root->getTransform();
+
+    entry.root->set_whole_pixel_placement (is_whole (screen_scale) && is_whole (transform.mat00 * screen_scale)
+                                           && is_whole (transform.mat02 * screen_scale)
+                                           && is_whole (transform.mat12 * screen_scale));
 }
 
 void MVP_VIEW_COMPONENT_T::resized()
@@ -195,6 +211,17 @@ void MVP_VIEW_COMPONENT_T::follow_current_state()
 
 void MVP_VIEW_COMPONENT_T::paint (juce::Graphics& g)
 {
+    if (const auto shown = state_views.find (active_state); shown != state_views.end() && shown->second.root != nullptr)
+    {
+        // The screen's scale is known for sure only here.
+        place_on_pixels (shown->second, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+        // An opaque tree covers the pixels wholly inside its box: only the letterbox around it and
+        // the pixels its edges cover in part need the background.
+        if (const auto& root = *shown->second.root; root.isVisible() && root.isOpaque())
+            g.excludeClipRegion (root.getLocalBounds().toFloat().transformedBy (root.getTransform()).getLargestIntegerWithin());
+    }
+
     g.fillAll (APP_BACKGROUND_COLOUR);
 
     if (design_loaded)

@@ -61,6 +61,9 @@ private:
     void load_design (const juce::String& design_text);
     void add_state_view (int32_t state, const FIGMA_NODE_T& node);
     void fit_state_view (STATE_VIEW_T& entry);
+    // Tells the entry's tree whether its design units lie on whole screen pixels at `screen_scale`
+    // screen pixels per unit of the view.
+    void place_on_pixels (STATE_VIEW_T& entry, float screen_scale);
     void update_visibility();
     void on_control_event (const CONTROL_EVENT_T& event);
     void resume_session();

@@ -6,10 +6,13 @@ Each program runs in the current X display (run this under xvfb-run). The probe
 reads one pixel of the screen back until it changes: on the program it clicks "Mixer" on the main
 view and "< Back" on the mixer in turn and watches a pixel of the mixer's header bar; on the empty
 plug-in, whose editor swaps its colour on every click, it clicks the editor and watches another of
-its pixels. Before each click the pointer rests for a random pause, so the clicks fall at every
-phase of the programs' timers and of the screen refresh. The programs take turns over several
-rounds, so that a change in the machine's load falls on both. Prints min / median / p90 / max in
-milliseconds; figures only, nothing is asserted.
+its pixels. Before each click the pointer rests on the target for a random pause, so the clicks
+fall at every phase of the programs' timers and of the screen refresh; between the press and the
+change on the screen the pointer does not move. A click that shows nothing within a second is
+stuck: it is counted apart (and released by a one-pixel move, as a hand would, so the next click
+finds the state it expects). The programs take turns over several rounds, so that a change in the
+machine's load falls on both. Prints the stuck clicks and min / median / p90 / p99 / max in
+milliseconds of the others; figures only, nothing is asserted.
 
     xvfb-run -a -s "-screen 0 1920x1080x24" python3 tests/bench/click_latency.py \\
         build/Sonvella_artefacts/Release/Standalone/Sonvella \\
@@ -45,6 +48,22 @@ def on_screen(app, point):
     return "%d,%d" % (x + point[0], y + point[1])
 
 
+class CLICKS_T:
+    """What the probe saw: the times of the clicks that showed within the stuck limit, and the
+    clicks that did not (with how long they took once the pointer moved, or None when lost)."""
+
+    def __init__(self):
+        self.times = []
+        self.stuck = []
+
+    def add(self, other):
+        self.times += other.times
+        self.stuck += other.stuck
+
+    def count(self):
+        return len(self.times) + len(self.stuck)
+
+
 def run_probe(tool, probe, clicks, count, seed):
     command = [tool, "--probe", probe, "--clicks", str(count), "--seed", str(seed)]
     for point in clicks:
@@ -52,8 +71,14 @@ def run_probe(tool, probe, clicks, count, seed):
     result = subprocess.run(command, capture_output=True, text=True, check=False, timeout=60 + count * 5)
     if result.returncode != 0:
         raise RuntimeError("the probe failed: " + result.stderr.strip())
-    lines = result.stdout.split()
-    return [float(v) for v in lines if v != "timeout"], sum(1 for v in lines if v == "timeout")
+    seen = CLICKS_T()
+    for line in result.stdout.splitlines():
+        words = line.split()
+        if words[0] == "stuck":
+            seen.stuck.append(None if words[1] == "lost" else float(words[1]))
+        else:
+            seen.times.append(float(words[0]))
+    return seen
 
 
 def measure_program(program, tool, count, seed):
@@ -70,12 +95,12 @@ def measure_program(program, tool, count, seed):
         wait_for(shows_main_view, what="the main view")
 
         clicks = [on_screen(app, app.design_to_window(*MIXER_BUTTON)), on_screen(app, app.design_to_window(*BACK_BUTTON))]
-        figures, timeouts = run_probe(tool, on_screen(app, app.design_to_window(*HEADER_PROBE)), clicks, count, seed)
+        seen = run_probe(tool, on_screen(app, app.design_to_window(*HEADER_PROBE)), clicks, count, seed)
         changes = sum(1 for line in app.log_lines() if line.startswith("[mvp_view] active state -> "))
         if changes != count:
             print("  note: %d clicks, %d state changes logged" % (count, changes), file=sys.stderr)
         app.stop()
-        return figures, timeouts
+        return seen
     finally:
         app.close()
 
@@ -88,22 +113,36 @@ def measure_empty(program, tool, count, seed):
         capture_painted(app, os.path.join(app.home, "first-paint.png"))
         _, _, width, height = app.geometry()
         click = on_screen(app, (width // 2, height // 2))
-        figures, timeouts = run_probe(tool, on_screen(app, (width // 4, height * 3 // 4)), [click], count, seed)
+        seen = run_probe(tool, on_screen(app, (width // 4, height * 3 // 4)), [click], count, seed)
         app.stop()
-        return figures, timeouts
+        return seen
     finally:
         app.close()
 
 
-def summary(name, figures, timeouts):
-    if not figures:
-        return "%-14s no click was seen (%d timeouts)" % (name, timeouts), float("nan"), float("nan")
-    p90 = statistics.quantiles(figures, n=10, method="inclusive")[8] if len(figures) > 1 else figures[0]
-    text = "%-14s %4d clicks  min %6.1f  median %6.1f  p90 %6.1f  max %6.1f ms" % (
-        name, len(figures), min(figures), statistics.median(figures), p90, max(figures))
-    if timeouts:
-        text += "  (%d timeouts)" % timeouts
-    return text, statistics.median(figures), p90
+def percentile(values, share):
+    """The value below which `share` of the sorted values lie (nearest rank)."""
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, max(0, int(round(share * len(ordered))) - 1))]
+
+
+def figures_of(seen):
+    if not seen.times:
+        return None
+    return {"min": min(seen.times), "median": statistics.median(seen.times), "p90": percentile(seen.times, 0.90),
+            "p99": percentile(seen.times, 0.99), "max": max(seen.times)}
+
+
+def summary(name, seen):
+    figures = figures_of(seen)
+    stuck = "%d stuck" % len(seen.stuck)
+    if seen.stuck:
+        released = [t for t in seen.stuck if t is not None]
+        stuck += " (%d shown after the pointer moved, %d never)" % (len(released), len(seen.stuck) - len(released))
+    if figures is None:
+        return "%-14s %5d clicks  %s, no other click was seen" % (name, seen.count(), stuck)
+    return "%-14s %5d clicks  %s  min %6.1f  median %6.1f  p90 %6.1f  p99 %6.1f  max %6.1f ms" % (
+        name, seen.count(), stuck, figures["min"], figures["median"], figures["p90"], figures["p99"], figures["max"])
 
 
 def main(argv):
@@ -112,8 +151,8 @@ def main(argv):
     parser.add_argument("empty_program")
     parser.add_argument("--tool", default=os.path.join(ROOT, "build", "SonvellaClickLatency"),
                         help="the probe (default build/SonvellaClickLatency)")
-    parser.add_argument("--clicks", type=int, default=60, help="clicks on each program in each round (default 60)")
-    parser.add_argument("--rounds", type=int, default=2, help="turns of each program (default 2)")
+    parser.add_argument("--clicks", type=int, default=250, help="clicks on each program in each round (default 250)")
+    parser.add_argument("--rounds", type=int, default=4, help="turns of each program (default 4)")
     parser.add_argument("--other", action="append", default=[], metavar="LABEL=PATH",
                         help="a further build of the program to measure in the same run")
     args = parser.parse_args(argv[1:])
@@ -124,26 +163,27 @@ def main(argv):
         programs.append((label, path, measure_program))
     programs.append(("EmptyPlugin", args.empty_program, measure_empty))
 
-    figures = {name: [] for name, _, _ in programs}
-    timeouts = {name: 0 for name, _, _ in programs}
+    seen = {name: CLICKS_T() for name, _, _ in programs}
     loads = []
     for round_number in range(args.rounds):
         for name, path, measure in programs:
-            values, missed = measure(path, args.tool, args.clicks, seed=round_number + 1)
-            figures[name] += values
-            timeouts[name] += missed
+            round_seen = measure(path, args.tool, args.clicks, seed=round_number + 1)
+            seen[name].add(round_seen)
             loads.append(load_average())
-            print("round %d  %s" % (round_number + 1, summary(name, values, missed)[0]), flush=True)
+            print("round %d  %s" % (round_number + 1, summary(name, round_seen)), flush=True)
 
-    print("\nclick to screen, %d rounds of %d clicks (load average %.1f to %.1f):"
-          % (args.rounds, args.clicks, min(loads), max(loads)))
-    results = {name: summary(name, figures[name], timeouts[name]) for name, _, _ in programs}
+    print("\nclick to screen, %d rounds of %d clicks; stuck: nothing on the screen within 1 s "
+          "(load average %.1f to %.1f):" % (args.rounds, args.clicks, min(loads), max(loads)))
     for name, _, _ in programs:
-        print(results[name][0])
-    _, empty_median, empty_p90 = results["EmptyPlugin"]
+        print(summary(name, seen[name]))
+    empty = figures_of(seen["EmptyPlugin"])
     for name, _, _ in programs[:-1]:
-        _, median, p90 = results[name]
-        print("%-14s median %.2f x, p90 %.2f x the empty plug-in's" % (name, median / empty_median, p90 / empty_p90))
+        figures = figures_of(seen[name])
+        if figures is None or empty is None:
+            continue
+        print("%-14s median %.2f x, p90 %.2f x, p99 %.2f x, max %.2f x the empty plug-in's"
+              % (name, figures["median"] / empty["median"], figures["p90"] / empty["p90"],
+                 figures["p99"] / empty["p99"], figures["max"] / empty["max"]))
     return 0
 
 

@@ -168,11 +168,6 @@ class SONVELLA_APP_T:
         wx, wy = self.design_to_window(x, y)
         run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
         run("xdotool", "click", "--window", self.window, "1")
-        # Now and then a click's X events are read into Xlib's queue by a pointer query of the
-        # framework's desktop timer, and wait there until the next input event arrives; a hand on
-        # the mouse sends one at once. A one-pixel move there and back does the same here.
-        run("xdotool", "mousemove_relative", "--", "1", "0")
-        run("xdotool", "mousemove_relative", "--", "-1", "0")
 
     def focus_window(self):
         """Gives the window the keyboard focus, as a desktop's window manager does with a new window."""

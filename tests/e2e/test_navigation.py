@@ -68,12 +68,12 @@ class NAVIGATION_TEST(unittest.TestCase):
         self.assertEqual(self.app.stop(), 0)
 
     def test_a_window_of_another_shape_shows_the_whole_design_undistorted(self):
-        # Without a window manager nothing keeps the window at 16:9. The stand-alone wrapper
-        # then sizes the editor to 16:9 inside it (1000 x 562 here) and the view scales the
-        # design by 1000 / 1280 into that; the rest of the window shows its background.
+        # Without a window manager nothing keeps the window at 16:9. The editor then fills the
+        # window below the menu bar (1000 x 776 here) and the view scales the design by
+        # 1000 / 1280 into it, centred; above and below it shows its background.
         self.wait_for_colour("main", (78, 631), PLAY)
         self.app.resize(1000, 800)
-        view = (1000, 562)
+        view = (1000, 800 - self.app.content_top)
 
         def scaled():
             shot = self.shot("resized")

@@ -82,6 +82,39 @@ TEST (PLUGIN_EDITOR, CoversAParentOfAnotherShape)
     EXPECT_EQ (processor.context.current_state.load(), ONBOARDING_WELCOME);
 }
 
+// The stand-alone window's content asks its editor, through the editor's size rules, to fill it
+// whenever the window is resized, and then takes the editor's size as its own.
+TEST (PLUGIN_EDITOR, FillsAWindowResizedToAnotherShapeThroughItsSizeRules)
+{
+    struct CONTENT_T final : public juce::Component
+    {
+        void resized() override
+        {
+            if (editor != nullptr)
+                editor->setBoundsConstrained (getLocalBounds());
+        }
+
+        juce::AudioProcessorEditor* editor = nullptr;
+    };
+
+    test::TEMP_HOME_T home;
+    PLUGIN_PROCESSOR_T processor;
+    PLUGIN_EDITOR_T editor (processor);
+    CONTENT_T content;
+    content.setSize (1280, 720);
+    content.addAndMakeVisible (editor);
+    content.editor = &editor;
+
+    for (const auto size : { juce::Point<int> (1000, 776), juce::Point<int> (1920, 776), juce::Point<int> (1280, 720) })
+    {
+        content.setSize (size.x, size.y);
+        EXPECT_EQ (editor.getBounds(), content.getLocalBounds());
+        EXPECT_EQ (view_of (editor)->getBounds(), content.getLocalBounds());
+    }
+
+    content.removeChildComponent (&editor);
+}
+
 TEST (PLUGIN_EDITOR, PaintsTheDarkBackground)
 {
     test::TEMP_HOME_T home;

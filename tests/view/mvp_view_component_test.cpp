@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace sonvella
@@ -70,6 +71,29 @@ int differing_pixels (const juce::Image& a, const juce::Image& b)
         for (int x = 0; x < a.getWidth(); ++x)
             differing += std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), (size_t) da.pixelStride) != 0 ? 1 : 0;
     return differing;
+}
+
+// Sets every renderer of the view's trees to `opaque` or back: with none opaque, every node is drawn
+// in full, beneath the others too, as a painter without any skipping of covered areas draws it.
+// Returns the renderers whose setting changed.
+std::vector<juce::Component*> set_renderers_opaque (const MVP_VIEW_COMPONENT_T& view, bool opaque)
+{
+    std::vector<juce::Component*> changed;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& component)
+    {
+        if (dynamic_cast<FIGMA_NODE_RENDERER_T*> (&component) == nullptr)
+            return;
+        if (component.isOpaque() != opaque)
+        {
+            component.setOpaque (opaque);
+            changed.push_back (&component);
+        }
+        for (auto* child : component.getChildren())
+            visit (*child);
+    };
+    for (const auto& [state, entry] : test::MVP_VIEW::state_views (view))
+        visit (*entry.root);
+    return changed;
 }
 
 } // namespace
@@ -191,7 +215,8 @@ TEST (MVP_VIEW, ReportedStateChangesShowAtTheLoopsNextTurnAndAreLoggedOnce)
 }
 
 // The window paints the view through its parent, which draws the view from its kept image; painting
-// the view itself draws it directly. Both must give the same pixels, after any change.
+// the view itself draws it directly. Both must give the same pixels, after any change, and the same
+// as a painting that leaves nothing out beneath opaque nodes.
 TEST (MVP_VIEW, TheKeptImageShowsExactlyWhatDirectPaintingShows)
 {
     test::TEMP_HOME_T home;
@@ -202,17 +227,28 @@ TEST (MVP_VIEW, TheKeptImageShowsExactlyWhatDirectPaintingShows)
     // On the desktop (not shown), so that its controls can be found as a screen reader finds them.
     window.addToDesktop (0);
 
-    struct CASE_T { int width, height; float scale; };
-    // The design size; a letterbox with fractional offsets; twice as many screen pixels; and a
-    // scale that is no whole number, where nothing can be kept.
-    for (const auto& c : { CASE_T { 1280, 720, 1.0f }, CASE_T { 1000, 562, 1.0f }, CASE_T { 640, 360, 2.0f },
-                           CASE_T { 853, 480, 1.5f } })
+    // On whole pixels, renderers that cover their box are opaque and what lies beneath is left out.
+    struct CASE_T { int width, height; float scale; bool on_whole_pixels; };
+    // The design size; a letterbox with fractional offsets; twice as many screen pixels;
+    // a scale that is no whole number, where nothing can be kept; and 4K.
+    for (const auto& c : { CASE_T { 1280, 720, 1.0f, true }, CASE_T { 1000, 562, 1.0f, false },
+                           CASE_T { 640, 360, 2.0f, true }, CASE_T { 853, 480, 1.5f, false },
+                           CASE_T { 3840, 2160, 1.0f, true } })
     {
         window.setSize (c.width, c.height);
         view.setSize (c.width, c.height);
         const auto compare = [&] (const char* what)
         {
+            // Painting finds out how the tree lies on the pixels at this scale.
             const auto direct = painted (view, c.scale, [&] (juce::Graphics& g) { view.paintEntireComponent (g, false); });
+
+            const auto made_transparent = set_renderers_opaque (view, false);
+            const auto in_full = painted (view, c.scale, [&] (juce::Graphics& g) { view.paintEntireComponent (g, false); });
+            for (auto* renderer : made_transparent)
+                renderer->setOpaque (true);
+
+            EXPECT_EQ (! made_transparent.empty(), c.on_whole_pixels) << what;
+            EXPECT_EQ (differing_pixels (direct, in_full), 0) << what << " at " << c.width << "x" << c.height << " x" << c.scale;
             for (int repeat = 0; repeat < 2; ++repeat)
                 EXPECT_EQ (differing_pixels (painted (window, c.scale, [&] (juce::Graphics& g) { window.paintEntireComponent (g, false); }), direct), 0)
                     << what << " at " << c.width << "x" << c.height << " x" << c.scale << ", paint " << repeat;

@@ -67,6 +67,19 @@ bool is_readable_path_data (const juce::String& path_data)
 {
     return has_readable_exponents (path_data) && ends_with_a_complete_command (path_data);
 }
+
+// Whether the node, in every state it can be in, fills its whole box with an opaque colour (a plain
+// rectangle: the corners of a rounded one let what lies beneath show).
+bool always_fills_its_box (const FIGMA_NODE_T& node, bool draws_icon)
+{
+    if (node.type == TEXT_TYPE || draws_icon || ! node.has_fill || ! node.fill.isOpaque() || node.corner_radius > 0.0f)
+        return false;
+
+    if (node.interactive && node.has_pressed_fill && ! node.pressed_fill.isOpaque())
+        return false;
+
+    return ! (node.kind == "toggle" && node.has_active_fill && ! node.active_fill.isOpaque());
+}
 } // namespace
 
 FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback)
@@ -92,6 +105,7 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
         if (node.has_fill)
             icon_colour = node.fill;
     }
+
 
     for (const auto& child_node : node.children)
     {
@@ -129,6 +143,18 @@ juce::Font FIGMA_NODE_RENDERER_T::make_node_font (const juce::String& family, fl
             return font;
 
     return juce::Font (juce::FontOptions (size, style));
+}
+
+void FIGMA_NODE_RENDERER_T::set_whole_pixel_placement (bool whole)
+{
+    if (whole == whole_pixel_placement)
+        return;
+
+    whole_pixel_placement = whole;
+    setOpaque (whole && always_fills_its_box (node, has_icon_path));
+
+    for (auto& child : child_renderers)
+        child->set_whole_pixel_placement (whole);
 }
 
 bool FIGMA_NODE_RENDERER_T::has_valid_first_text_child() const noexcept

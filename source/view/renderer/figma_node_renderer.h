@@ -54,6 +54,14 @@ public:
     // Returns whether it acted.
     bool activate();
 
+    // Says whether the tree is drawn with every design unit on whole screen pixels (a whole scale
+    // and whole offsets). Only then does a renderer whose node fills its whole box with an opaque
+    // colour in every state tell the framework it is opaque, which leaves out what lies beneath the
+    // pixels wholly inside the box (the box's fill covers them anyway). Off whole pixels the picture
+    // would change: what is drawn beside such a hole is clipped at a pixel boundary that its own
+    // edge crosses, which rounds that edge pixel differently.
+    void set_whole_pixel_placement (bool whole);
+
     // Shows `text` in place of the node's TEXT children, centred in the first one's style.
     void set_display_text (const juce::String& text);
 
@@ -95,6 +103,7 @@ private:
     bool is_pressed = false;
     juce::String display_text;
     bool has_display_text = false;
+    bool whole_pixel_placement = false;
     int selected_index = -1;
     int first_text_child_index = -1;
     std::unique_ptr<juce::TextEditor> number_editor;

@@ -1,6 +1,6 @@
-// The smallest stand-alone plug-in: a pass-through processor and an editor that only fills itself,
-// in one of two colours that a click swaps. Built with the program's flags, it is the yardstick of
-// the idle-cost and click-latency benchmarks.
+// The smallest stand-alone plug-in: a pass-through processor and a resizable editor that only fills
+// itself, in one of two colours that a click swaps. Built with the program's flags, it is the
+// yardstick of the idle-cost, click-latency, resize and start-up benchmarks.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -11,6 +11,9 @@ public:
     explicit EMPTY_EDITOR_T (juce::AudioProcessor& owner)
         : juce::AudioProcessorEditor (owner)
     {
+        // Resized as the program's editor is, within the same limits.
+        setResizable (true, false);
+        setResizeLimits (640, 480, 4096, 3072);
         setSize (1280, 720);
     }
 

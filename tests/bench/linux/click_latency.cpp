@@ -1,10 +1,13 @@
 // Click-to-screen latency as a user sees it: clicks with real X input events (XTest) and reads one
-// pixel of the screen back (XGetImage) until it changes. Prints one figure per click, in
-// milliseconds, or "timeout" when the pixel did not change; tests/bench/click_latency.py starts
-// the programs and sums the figures up.
+// pixel of the screen back (XGetImage) until it changes. The pointer rests on the target before the
+// press and does not move again until the screen has changed: a click the program holds back until
+// further input arrives stays unseen. Prints one line per click: the milliseconds to the change; or,
+// when nothing changed within the stuck limit, "stuck" and the milliseconds to the change after a
+// one-pixel move there and back (the move a hand would make), or "stuck lost" when even that showed
+// nothing by the timeout. tests/bench/click_latency.py starts the programs and sums the figures up.
 //
 //   SonvellaClickLatency --probe X,Y --click X,Y [--click X,Y ...] [--clicks N]
-//                        [--pause-ms MIN,MAX] [--timeout-ms T] [--seed S]
+//                        [--pause-ms MIN,MAX] [--stuck-ms S] [--timeout-ms T] [--seed S]
 //
 // Coordinates are the root window's. The clicks go to the --click points in turn; before each one
 // the pointer rests there for a random pause, so the clicks fall at every phase of the program's
@@ -40,6 +43,7 @@ struct OPTIONS_T
     int count = 100;
     int pause_min_ms = 40;
     int pause_max_ms = 240;
+    int stuck_ms = 1000;
     int timeout_ms = 3000;
     unsigned seed = 1;
 };
@@ -83,6 +87,8 @@ std::optional<OPTIONS_T> parse_options (int argc, char** argv)
         }
         else if (name == "--clicks")
             options.count = std::atoi (value);
+        else if (name == "--stuck-ms")
+            options.stuck_ms = std::atoi (value);
         else if (name == "--timeout-ms")
             options.timeout_ms = std::atoi (value);
         else if (name == "--seed")
@@ -91,7 +97,8 @@ std::optional<OPTIONS_T> parse_options (int argc, char** argv)
             return std::nullopt;
     }
 
-    if (argc % 2 == 0 || ! has_probe || options.clicks.empty() || options.count <= 0 || options.timeout_ms <= 0)
+    if (argc % 2 == 0 || ! has_probe || options.clicks.empty() || options.count <= 0 || options.stuck_ms <= 0
+        || options.timeout_ms <= options.stuck_ms)
         return std::nullopt;
 
     return options;
@@ -125,7 +132,7 @@ int main (int argc, char** argv)
     if (! options)
     {
         std::fprintf (stderr, "usage: %s --probe X,Y --click X,Y [--click X,Y ...] [--clicks N] "
-                              "[--pause-ms MIN,MAX] [--timeout-ms T] [--seed S]\n", argv[0]);
+                              "[--pause-ms MIN,MAX] [--stuck-ms S] [--timeout-ms T] [--seed S]\n", argv[0]);
         return 2;
     }
 
@@ -160,24 +167,40 @@ int main (int argc, char** argv)
         const auto clicked = CLOCK_T::now();
         click (display);
 
-        const auto deadline = clicked + std::chrono::milliseconds (options->timeout_ms);
-        std::optional<CLOCK_T::time_point> changed;
-
-        while (CLOCK_T::now() < deadline)
+        const auto changed_by = [&] (CLOCK_T::time_point deadline) -> std::optional<CLOCK_T::time_point>
         {
-            if (read_pixel (display, root, options->probe) != before)
+            while (CLOCK_T::now() < deadline)
             {
-                changed = CLOCK_T::now();
-                break;
+                if (read_pixel (display, root, options->probe) != before)
+                    return CLOCK_T::now();
+
+                std::this_thread::sleep_for (POLL_PAUSE);
             }
 
-            std::this_thread::sleep_for (POLL_PAUSE);
-        }
+            return std::nullopt;
+        };
 
-        if (changed)
-            std::printf ("%.3f\n", std::chrono::duration<double, std::milli> (*changed - clicked).count());
+        const auto milliseconds = [&] (CLOCK_T::time_point changed)
+        {
+            return std::chrono::duration<double, std::milli> (changed - clicked).count();
+        };
+
+        if (const auto changed = changed_by (clicked + std::chrono::milliseconds (options->stuck_ms)))
+        {
+            std::printf ("%.3f\n", milliseconds (*changed));
+        }
         else
-            std::printf ("timeout\n");
+        {
+            // What a hand on the mouse does next: the pointer moves a little.
+            XTestFakeMotionEvent (display, -1, target.x + 1, target.y, CurrentTime);
+            XTestFakeMotionEvent (display, -1, target.x, target.y, CurrentTime);
+            XFlush (display);
+
+            if (const auto late = changed_by (clicked + std::chrono::milliseconds (options->timeout_ms)))
+                std::printf ("stuck %.3f\n", milliseconds (*late));
+            else
+                std::printf ("stuck lost\n");
+        }
 
         std::fflush (stdout);
     }
