@@ -79,6 +79,27 @@ TEST_F (AUDIO_SETTINGS_WINDOW, WithHolderShowsTheDeviceSelectorAt560x520)
     test::drain_messages();
 }
 
+// The Linux build offers JACK (also PipeWire's JACK server) beside ALSA, whether or not a JACK
+// server runs.
+TEST_F (AUDIO_SETTINGS_WINDOW, OffersJackBesideAlsa)
+{
+    test::TEMP_HOME_T home;
+    juce::StandalonePluginHolder holder (nullptr, false);
+
+    {
+        AUDIO_SETTINGS_WINDOW_T window;
+        juce::StringArray types;
+        for (auto* child : window.getContentComponent()->getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                if (box->getNumItems() > 0 && box->getItemText (0) == "ALSA")
+                    for (int i = 0; i < box->getNumItems(); ++i)
+                        types.add (box->getItemText (i));
+        EXPECT_EQ (types, juce::StringArray ({ "ALSA", "JACK" }));
+    }
+
+    test::drain_messages();
+}
+
 TEST_F (AUDIO_SETTINGS_WINDOW, ResizesOnlyWithin480x360And1200x1000)
 {
     AUDIO_SETTINGS_WINDOW_T window;
