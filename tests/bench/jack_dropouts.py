@@ -167,11 +167,14 @@ class DRIVER_T:
             before = set(self.windows())
             run("xdotool", "mousemove", "--window", self.app.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
             run("xdotool", "click", "--window", self.app.window, "1")
-            popup = wait_for(lambda: next(iter(set(self.windows()) - before), None), what="the menu")
+            # The menu's pop-up: a new window without a title.
+            popup = wait_for(lambda: next((w for w, name in self.windows().items() if w not in before and not name), None),
+                             what="the menu")
             run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
             try:
                 return wait_for(lambda: popup not in self.windows(), deadline=10, what="the menu to close")
             except TimeoutError:
+                print("the menu did not take the keys; windows: %s" % self.windows(), file=sys.stderr)
                 run("xdotool", "key", "--window", popup, "Escape")
                 wait_for(lambda: popup not in self.windows(), what="the menu to close")
         raise TimeoutError("the menu never took the keys")
@@ -220,11 +223,14 @@ class DRIVER_T:
             self.click(BACK, STATE + "MAIN_VIEW")
         self.open_and_close(AUDIO_MENU_X, AUDIO_SETTINGS, "Audio Settings")
         self.counts["settings window"] += 1
-        checks = self.lines("[updates] checking ")
+        # The outcome first: the library's window shows the check running, then its outcome.
+        outcomes = sum(self.lines("[updates] check " + kind) for kind in ("found", "nothing", "failed"))
         self.choose(HELP_MENU_X, CHECK_FOR_UPDATES)
-        wait_for(lambda: self.lines("[updates] checking ") > checks, what="an update check")
+        wait_for(lambda: sum(self.lines("[updates] check " + kind) for kind in ("found", "nothing", "failed")) > outcomes,
+                 what="the update check's outcome")
         window = wait_for(lambda: self.window_titled("Sonvella Update"), what="the update window")
         self.x_display.close_window(window)
+        wait_for(lambda: self.window_titled("Sonvella Update") is None, what="the update window to close")
         self.counts["update checks"] += 1
 
 
