@@ -167,9 +167,9 @@ class DRIVER_T:
             before = set(self.windows())
             run("xdotool", "mousemove", "--window", self.app.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
             run("xdotool", "click", "--window", self.app.window, "1")
-            # The menu's pop-up: a new window without a title.
-            popup = wait_for(lambda: next((w for w, name in self.windows().items() if w not in before and not name), None),
-                             what="the menu")
+            # The menu's pop-up: a new window named "menu".
+            popup = wait_for(lambda: next((w for w, name in self.windows().items() if w not in before and name == "menu"),
+                                          None), what="the menu")
             run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
             try:
                 return wait_for(lambda: popup not in self.windows(), deadline=10, what="the menu to close")
