@@ -37,11 +37,11 @@
 
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-void* __libc_memalign (size_t, size_t);
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
+    void* __libc_memalign (size_t, size_t);
 }
 
 namespace
@@ -51,7 +51,18 @@ using SET_PROCESS_T = int (*) (void*, JACK_PROCESS_T, void*);
 using DLSYM_T = void* (*) (void*, const char*);
 using MUTEX_LOCK_T = int (*) (pthread_mutex_t*);
 
-enum CALL_E { MALLOC, CALLOC, REALLOC, FREE, FREE_NULL, ALIGNED, MUTEX_LOCK, MUTEX_TRYLOCK, CALL_KINDS };
+enum CALL_E
+{
+    MALLOC,
+    CALLOC,
+    REALLOC,
+    FREE,
+    FREE_NULL,
+    ALIGNED,
+    MUTEX_LOCK,
+    MUTEX_TRYLOCK,
+    CALL_KINDS
+};
 const char* const CALL_NAMES[CALL_KINDS] = { "malloc", "calloc", "realloc", "free", "free(nullptr)", "aligned_alloc",
                                              "pthread_mutex_lock", "pthread_mutex_trylock" };
 
@@ -212,11 +223,10 @@ void note_call (CALL_E kind)
 uintptr_t program_base()
 {
     uintptr_t base = 0;
-    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* out) -> int
-                     {
-                         *static_cast<uintptr_t*> (out) = info->dlpi_addr;
-                         return 1;  // the first object is the program itself
-                     },
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* out) -> int {
+        *static_cast<uintptr_t*> (out) = info->dlpi_addr;
+        return 1; // the first object is the program itself
+    },
                      &base);
     return base;
 }
@@ -246,7 +256,7 @@ double percentile_us (double fraction)
     {
         seen += watch.histogram[i].load();
         if (seen > wanted)
-            return i + 1.0;  // the upper edge of the bin
+            return i + 1.0; // the upper edge of the bin
     }
     return HISTOGRAM_BINS;
 }
@@ -302,78 +312,78 @@ __attribute__ ((destructor)) void write_report()
 
 extern "C"
 {
-void* dlsym (void* handle, const char* name)
-{
-    auto* found = real_dlsym() (handle, name);
-    if (found != nullptr && std::strcmp (name, "jack_set_process_callback") == 0)
+    void* dlsym (void* handle, const char* name)
     {
-        real_set_process_callback = reinterpret_cast<SET_PROCESS_T> (found);
-        return reinterpret_cast<void*> (&watched_set_process_callback);
+        auto* found = real_dlsym() (handle, name);
+        if (found != nullptr && std::strcmp (name, "jack_set_process_callback") == 0)
+        {
+            real_set_process_callback = reinterpret_cast<SET_PROCESS_T> (found);
+            return reinterpret_cast<void*> (&watched_set_process_callback);
+        }
+        return found;
     }
-    return found;
-}
 
-void* malloc (size_t size)
-{
-    note_call (MALLOC);
-    return __libc_malloc (size);
-}
+    void* malloc (size_t size)
+    {
+        note_call (MALLOC);
+        return __libc_malloc (size);
+    }
 
-void* calloc (size_t count, size_t size)
-{
-    note_call (CALLOC);
-    return __libc_calloc (count, size);
-}
+    void* calloc (size_t count, size_t size)
+    {
+        note_call (CALLOC);
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* pointer, size_t size)
-{
-    note_call (REALLOC);
-    return __libc_realloc (pointer, size);
-}
+    void* realloc (void* pointer, size_t size)
+    {
+        note_call (REALLOC);
+        return __libc_realloc (pointer, size);
+    }
 
-void free (void* pointer)
-{
-    note_call (pointer != nullptr ? FREE : FREE_NULL);
-    __libc_free (pointer);
-}
+    void free (void* pointer)
+    {
+        note_call (pointer != nullptr ? FREE : FREE_NULL);
+        __libc_free (pointer);
+    }
 
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    note_call (ALIGNED);
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        note_call (ALIGNED);
+        return __libc_memalign (alignment, size);
+    }
 
-void* memalign (size_t alignment, size_t size)
-{
-    note_call (ALIGNED);
-    return __libc_memalign (alignment, size);
-}
+    void* memalign (size_t alignment, size_t size)
+    {
+        note_call (ALIGNED);
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** out, size_t alignment, size_t size)
-{
-    note_call (ALIGNED);
-    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    auto* pointer = __libc_memalign (alignment, size);
-    if (pointer == nullptr)
-        return ENOMEM;
-    *out = pointer;
-    return 0;
-}
+    int posix_memalign (void** out, size_t alignment, size_t size)
+    {
+        note_call (ALIGNED);
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        auto* pointer = __libc_memalign (alignment, size);
+        if (pointer == nullptr)
+            return ENOMEM;
+        *out = pointer;
+        return 0;
+    }
 
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    if (real_lock == nullptr)
-        real_lock = reinterpret_cast<MUTEX_LOCK_T> (real_dlsym() (RTLD_NEXT, "pthread_mutex_lock"));
-    note_call (MUTEX_LOCK);
-    return real_lock (mutex);
-}
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (real_lock == nullptr)
+            real_lock = reinterpret_cast<MUTEX_LOCK_T> (real_dlsym() (RTLD_NEXT, "pthread_mutex_lock"));
+        note_call (MUTEX_LOCK);
+        return real_lock (mutex);
+    }
 
-int pthread_mutex_trylock (pthread_mutex_t* mutex)
-{
-    if (real_trylock == nullptr)
-        real_trylock = reinterpret_cast<MUTEX_LOCK_T> (real_dlsym() (RTLD_NEXT, "pthread_mutex_trylock"));
-    note_call (MUTEX_TRYLOCK);
-    return real_trylock (mutex);
-}
+    int pthread_mutex_trylock (pthread_mutex_t* mutex)
+    {
+        if (real_trylock == nullptr)
+            real_trylock = reinterpret_cast<MUTEX_LOCK_T> (real_dlsym() (RTLD_NEXT, "pthread_mutex_trylock"));
+        note_call (MUTEX_TRYLOCK);
+        return real_trylock (mutex);
+    }
 }

@@ -75,7 +75,14 @@ float signal_sample (int channel, int64_t n)
     return train ? impulse_train (channel, n) : noise (channel, first_half ? n : n - half);
 }
 
-enum class STATE_E : int { IDLE, PILOT, GAP, PLAY, DONE };
+enum class STATE_E : int
+{
+    IDLE,
+    PILOT,
+    GAP,
+    PLAY,
+    DONE
+};
 
 struct PROBE_T
 {
@@ -90,7 +97,7 @@ struct PROBE_T
     std::atomic<int> xruns { 0 };
     int pilot_periods = 0;
     int gap_periods = 0;
-    int64_t signal_start = 0;  // frame time at which sample 0 of the signal left
+    int64_t signal_start = 0; // frame time at which sample 0 of the signal left
 
     // What came back: the frame time of every recorded period and its samples.
     std::vector<jack_nframes_t> recorded_times;
@@ -160,7 +167,10 @@ struct PROBE_T
     }
 };
 
-int process_callback (jack_nframes_t frames, void* arg) { return static_cast<PROBE_T*> (arg)->process (frames); }
+int process_callback (jack_nframes_t frames, void* arg)
+{
+    return static_cast<PROBE_T*> (arg)->process (frames);
+}
 
 int xrun_callback (void* arg)
 {
@@ -179,8 +189,8 @@ struct CHANNEL_RESULT_T
     size_t exact = 0;
     size_t other_lag = 0;
     size_t wrong = 0;
-    size_t signal_periods_back = 0;  // periods of the signal (all hold sound) that came back exactly
-    size_t missed = 0;               // cycles of the recording the server ran without this client
+    size_t signal_periods_back = 0; // periods of the signal (all hold sound) that came back exactly
+    size_t missed = 0; // cycles of the recording the server ran without this client
 };
 
 bool period_matches (const PROBE_T& probe, int channel, size_t index, int64_t lag_frames)
@@ -214,7 +224,7 @@ CHANNEL_RESULT_T compare (const PROBE_T& probe, int channel)
         {
             ++result.exact;
             const auto first = static_cast<int64_t> (probe.recorded_times[p]) - probe.signal_start
-                               - static_cast<int64_t> (result.lag_periods) * probe.period;
+                - static_cast<int64_t> (result.lag_periods) * probe.period;
             if (first >= 0 && first + probe.period <= SIGNAL_FRAMES)
                 ++result.signal_periods_back;
         }

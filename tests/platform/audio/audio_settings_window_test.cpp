@@ -21,8 +21,7 @@ TEST_F (AUDIO_SETTINGS_WINDOW, WithoutHolderShowsTheCentredNoticeAt520x120)
     EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xff555555));
     EXPECT_EQ (window.getDesktopWindowStyleFlags() & juce::ComponentPeer::windowHasCloseButton,
                juce::ComponentPeer::windowHasCloseButton);
-    EXPECT_EQ (window.getDesktopWindowStyleFlags() & (juce::ComponentPeer::windowHasMinimiseButton
-                                                      | juce::ComponentPeer::windowHasMaximiseButton), 0);
+    EXPECT_EQ (window.getDesktopWindowStyleFlags() & (juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton), 0);
     EXPECT_TRUE (window.isUsingNativeTitleBar());
     EXPECT_TRUE (window.isOnDesktop());
     EXPECT_FALSE (window.isVisible());
@@ -106,7 +105,10 @@ TEST_F (AUDIO_SETTINGS_WINDOW, ResizesOnlyWithin480x360And1200x1000)
     EXPECT_TRUE (window.isResizable());
     ASSERT_NE (window.getConstrainer(), nullptr);
 
-    struct CASE_T { int asked_w, asked_h, want_w, want_h; };
+    struct CASE_T
+    {
+        int asked_w, asked_h, want_w, want_h;
+    };
     for (const auto& c : { CASE_T { 100, 100, 480, 360 },
                            CASE_T { 5000, 5000, 1200, 1000 },
                            CASE_T { 700, 600, 700, 600 },
