@@ -56,9 +56,11 @@ BACK = (56, 32)
 SUB_VIEWS = (((860, 648), "MIDI_FULL_VIEW"), ((1220, 40), "MIXER_VIEW"), ((1220, 102), "ARRANGER_VIEW"),
              ((1220, 164), "RECORDINGS_VIEW"))
 
-# The menus on the menu bar, in window pixels, and the items chosen (1 = first).
+# The menus on the menu bar, in window pixels, and the items chosen (1 = first); the items' height
+# and the border above the first in the menus' pop-ups.
 AUDIO_MENU_X, AUDIO_SETTINGS = 30, 1
 HELP_MENU_X, CHECK_FOR_UPDATES = 90, 1
+MENU_ITEM_HEIGHT, MENU_BORDER = 22, 2
 
 APPCAST = """<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
@@ -161,23 +163,29 @@ class DRIVER_T:
         return {window: run("xdotool", "getwindowname", window).stdout.strip() for window in found}
 
     def choose(self, menu_x, position):
-        """Chooses a menu item with the keyboard. A menu that opens before it takes keys (it happens
-        on a busy display) is closed and opened again."""
+        """Chooses a menu item (1 = the first) with the mouse, as keys sent to the menu's window are
+        now and then not taken on a busy display. A menu that does not close is closed and opened
+        again."""
         for _ in range(3):
             before = set(self.windows())
             run("xdotool", "mousemove", "--window", self.app.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
             run("xdotool", "click", "--window", self.app.window, "1")
-            # The menu's pop-up: a new window named "menu".
+            # The menu's pop-up: a new window named "menu", its items MENU_ITEM_HEIGHT apart below a
+            # border.
             popup = wait_for(lambda: next((w for w, name in self.windows().items() if w not in before and name == "menu"),
                                           None), what="the menu")
-            run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
+            x, y, _, _ = self.app._read_geometry(popup)
+            item_y = y + MENU_BORDER + MENU_ITEM_HEIGHT * (position - 1) + MENU_ITEM_HEIGHT // 2
+            run("xdotool", "mousemove", str(x + 40), str(item_y))
+            # A hand rests on the item before it clicks; the menu takes no click at once after opening.
+            time.sleep(0.3)
+            run("xdotool", "click", "1")
             try:
                 return wait_for(lambda: popup not in self.windows(), deadline=10, what="the menu to close")
             except TimeoutError:
-                print("the menu did not take the keys; windows: %s" % self.windows(), file=sys.stderr)
                 run("xdotool", "key", "--window", popup, "Escape")
                 wait_for(lambda: popup not in self.windows(), what="the menu to close")
-        raise TimeoutError("the menu never took the keys")
+        raise TimeoutError("the menu never closed with its item chosen")
 
     def window_titled(self, title):
         return next((w for w, name in self.windows().items() if name == title), None)
