@@ -4,6 +4,7 @@ program's audio callback: what the audio test and the dropout benchmark share.""
 import json
 import os
 import queue
+import re
 import shutil
 import subprocess
 import threading
@@ -94,6 +95,11 @@ class JACK_SERVER_T:
     def xrun_lines(self):
         """The server's reports of late cycles (the dummy driver's late wake-ups among them)."""
         return [line for line in self.log_text().splitlines() if "xrun" in line.lower()]
+
+    def late_clients(self):
+        """The server's reports of a client that had not finished its cycle in time, as
+        [client name], in order."""
+        return re.findall(r"client = (\S+) was not finished", self.log_text())
 
     def close(self):
         if self.process is not None and self.process.poll() is None:

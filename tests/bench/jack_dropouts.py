@@ -307,6 +307,7 @@ def main():
             driver.fill_screen()
 
             before = len(server.xrun_lines())
+            late_before = len(server.late_clients())
             probe_before = {name: probe.xruns() for name, probe in probes.items()}
             start = time.monotonic()
             driver.sign_in()
@@ -317,6 +318,7 @@ def main():
             driven = time.monotonic() - start
             busy = (len(server.xrun_lines()) - before,
                     {name: probe.xruns() - probe_before[name] for name, probe in probes.items()})
+            late = server.late_clients()[late_before:]
 
             reports = {}
             for name, app in apps.items():
@@ -337,6 +339,9 @@ def main():
     print("%-44s %8.0f %13d %13s %13.1f" % ("both programs on JACK, interface working", driven, busy[0],
                                            "/".join(str(v) for v in busy[1].values()), 60.0 * busy[0] / driven))
     print("  (%d rounds: %s)" % (rounds, ", ".join("%s %d" % item for item in driver.counts.items())))
+    print("  clients the server found unfinished at the end of a cycle: %s"
+          % (", ".join("%s %d" % (c, late.count(c)) for c in sorted(set(late))) or "none"))
+    print("  (client xruns: as told to the test clients of Sonvella / of EmptyPlugin)")
     print()
     print("%-12s %10s %8s %8s %8s %10s %11s" % ("callback us", "callbacks", "p50", "p99", "p99.9", "worst", "of period"))
     print(callback_row("Sonvella", reports["sonvella"]))
