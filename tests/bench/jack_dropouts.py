@@ -133,8 +133,8 @@ class DRIVER_T:
 
     def click(self, point, log_text):
         """Clicks until the log shows `log_text` once more, as a user clicks again when nothing
-        happens: now and then, after an update check, a click lands on the control above the one
-        aimed at (counted as "clicks repeated")."""
+        happens (counted as "clicks repeated"; it has happened while a closed update window came
+        back with the check's outcome, which the rounds now wait for)."""
         before = self.lines(log_text)
         for _ in range(5):
             self.app.click_design(*point)
