@@ -43,6 +43,9 @@ program.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, fonts-inter, libx11-6, libxext6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1")
+# The audio settings offer JACK when a JACK library is installed (JUCE loads it at run time):
+# jackd2's, or PipeWire's in its place.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack")
 
 # cpack refuses a build whose compiled-in addresses are not the https ones of a release.
 set(CPACK_SONVELLA_API_BASE_URL "${SONVELLA_API_BASE_URL}")

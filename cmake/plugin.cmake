@@ -72,6 +72,12 @@ target_compile_definitions(SonvellaJuceOptions INTERFACE
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_VST3_CAN_REPLACE_VST2=0)
+# On Linux the audio settings offer JACK beside ALSA (also PipeWire's JACK server). JUCE loads
+# libjack with dlopen when the JACK device type is first scanned, so the program starts and runs
+# without it; only the build needs its headers (libjack-jackd2-dev).
+if(SONVELLA_PLATFORM STREQUAL "linux")
+    target_compile_definitions(SonvellaJuceOptions INTERFACE JUCE_JACK=1)
+endif()
 target_link_libraries(SonvellaJuceOptions INTERFACE
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags

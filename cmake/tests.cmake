@@ -64,7 +64,8 @@ endif()
 file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
 # Benchmarks have their own program, the Windows program run under Wine is built by its own test,
 # and each fuzz harness is a program of its own (cmake/fuzz.cmake).
-list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|platform/url_scheme/windows/under_wine)/")
+# The audio tests' JACK client and callback watch are programs of their own (below).
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|audio|platform/url_scheme/windows/under_wine)/")
 sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})
@@ -105,6 +106,27 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         # One mouse and one screen: the end-to-end runs never overlap.
         RUN_SERIAL TRUE)
 endforeach()
+
+# The real program on a real JACK server (jackd with its dummy driver, private to the test): a JACK
+# client of the tests plays a known signal through it and checks what comes back, sample for
+# sample, while a library preloaded into the program counts allocations and lock calls made inside
+# its processBlock. Skipped, saying why, where jackd is missing or cannot start.
+if(SONVELLA_PLATFORM STREQUAL "linux")
+    pkg_check_modules(jack REQUIRED IMPORTED_TARGET jack)
+    add_executable(SonvellaJackProbe "${CMAKE_SOURCE_DIR}/tests/audio/jack_probe.cpp")
+    target_link_libraries(SonvellaJackProbe PRIVATE PkgConfig::jack)
+    add_library(SonvellaAudioCallbackWatch MODULE "${CMAKE_SOURCE_DIR}/tests/audio/audio_callback_watch.cpp")
+    target_link_libraries(SonvellaAudioCallbackWatch PRIVATE ${CMAKE_DL_LIBS})
+    add_dependencies(SonvellaTests SonvellaJackProbe SonvellaAudioCallbackWatch)
+
+    add_test(NAME audio.jack_passthrough
+        COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_jack_passthrough
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/audio")
+    set_tests_properties(audio.jack_passthrough PROPERTIES
+        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>;SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>;PYTHONDONTWRITEBYTECODE=1"
+        SKIP_REGULAR_EXPRESSION "SKIPPED:"
+        TIMEOUT 300)
+endif()
 
 # The development backend against hostile requests, on a free loopback port of its own (so it
 # may run beside the end-to-end tests). Only where the backend is built (cmake/dev_backend.cmake).

@@ -32,6 +32,9 @@ run_packages=(
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev
+    # JACK's headers: the audio settings offer JACK (JUCE loads libjack at run time); the audio
+    # tests' JACK client links it
+    libjack-jackd2-dev
     # readers of outside input: strict JSON (also the development backend's JSON), strict UTF-8,
     # the appcast's XML
     nlohmann-json3-dev libutfcpp-dev libexpat1-dev
@@ -60,6 +63,9 @@ test_packages=(
     # the end-to-end test of a high-density screen asks for a scale of 2 through the XSETTINGS
     # daemon and through the X resources (xrdb)
     xsettingsd x11-xserver-utils
+    # the audio tests and the dropout benchmark: a JACK server with its dummy driver (no sound card
+    # needed) and its port tools
+    jackd2
     # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,
     # and the symbolizer that names the lines of a finding
     clang libclang-rt-14-dev llvm

@@ -21,8 +21,7 @@ TEST_F (AUDIO_SETTINGS_WINDOW, WithoutHolderShowsTheCentredNoticeAt520x120)
     EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xff555555));
     EXPECT_EQ (window.getDesktopWindowStyleFlags() & juce::ComponentPeer::windowHasCloseButton,
                juce::ComponentPeer::windowHasCloseButton);
-    EXPECT_EQ (window.getDesktopWindowStyleFlags() & (juce::ComponentPeer::windowHasMinimiseButton
-                                                      | juce::ComponentPeer::windowHasMaximiseButton), 0);
+    EXPECT_EQ (window.getDesktopWindowStyleFlags() & (juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton), 0);
     EXPECT_TRUE (window.isUsingNativeTitleBar());
     EXPECT_TRUE (window.isOnDesktop());
     EXPECT_FALSE (window.isVisible());
@@ -79,13 +78,37 @@ TEST_F (AUDIO_SETTINGS_WINDOW, WithHolderShowsTheDeviceSelectorAt560x520)
     test::drain_messages();
 }
 
+// The Linux build offers JACK (also PipeWire's JACK server) beside ALSA, whether or not a JACK
+// server runs.
+TEST_F (AUDIO_SETTINGS_WINDOW, OffersJackBesideAlsa)
+{
+    test::TEMP_HOME_T home;
+    juce::StandalonePluginHolder holder (nullptr, false);
+
+    {
+        AUDIO_SETTINGS_WINDOW_T window;
+        juce::StringArray types;
+        for (auto* child : window.getContentComponent()->getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                if (box->getNumItems() > 0 && box->getItemText (0) == "ALSA")
+                    for (int i = 0; i < box->getNumItems(); ++i)
+                        types.add (box->getItemText (i));
+        EXPECT_EQ (types, juce::StringArray ({ "ALSA", "JACK" }));
+    }
+
+    test::drain_messages();
+}
+
 TEST_F (AUDIO_SETTINGS_WINDOW, ResizesOnlyWithin480x360And1200x1000)
 {
     AUDIO_SETTINGS_WINDOW_T window;
     EXPECT_TRUE (window.isResizable());
     ASSERT_NE (window.getConstrainer(), nullptr);
 
-    struct CASE_T { int asked_w, asked_h, want_w, want_h; };
+    struct CASE_T
+    {
+        int asked_w, asked_h, want_w, want_h;
+    };
     for (const auto& c : { CASE_T { 100, 100, 480, 360 },
                            CASE_T { 5000, 5000, 1200, 1000 },
                            CASE_T { 700, 600, 700, 600 },

@@ -1,0 +1,389 @@
+// Preloaded into a JUCE program (LD_PRELOAD), watches its JACK process callback: times every call,
+// and counts the allocations and lock calls made on the audio thread from inside chosen functions
+// of the program, without any change to the program.
+//
+// JUCE loads libjack with dlopen and looks its functions up with dlsym; this library answers the
+// look-up of jack_set_process_callback with its own, which installs a wrapper around the program's
+// callback. The wrapper marks the thread as "in the callback" while the callback runs. Allocation
+// and lock calls (malloc, calloc, realloc, free, the aligned allocators, pthread_mutex_lock and
+// trylock) made while that mark is set walk the stack (libgcc's unwinder, which reads the
+// program's unwind tables, so it needs no frame pointers) and are counted when a return address
+// lies in one of the address ranges given:
+//
+//   SONVELLA_WATCH_TRAP      ranges where no such call may happen (processBlock)
+//   SONVELLA_WATCH_CONTROL   ranges where such calls do happen (the caller of processBlock, which
+//                            takes its locks): a count above zero shows the trap sees them
+//   SONVELLA_WATCH_REPORT    the figures are written as JSON, when the program exits, to this path
+//                            with ".<process id>" added (child processes inherit the preload)
+//
+// A range is "offset:size" in hexadecimal, the symbol's value and size in the executable (as nm
+// prints them), several separated by commas. Without SONVELLA_WATCH_TRAP nothing is unwound and
+// only the callback is timed.
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
+#include <unwind.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <unistd.h>
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
+    void* __libc_memalign (size_t, size_t);
+}
+
+namespace
+{
+using JACK_PROCESS_T = int (*) (uint32_t, void*);
+using SET_PROCESS_T = int (*) (void*, JACK_PROCESS_T, void*);
+using DLSYM_T = void* (*) (void*, const char*);
+using MUTEX_LOCK_T = int (*) (pthread_mutex_t*);
+
+enum CALL_E
+{
+    MALLOC,
+    CALLOC,
+    REALLOC,
+    FREE,
+    FREE_NULL,
+    ALIGNED,
+    MUTEX_LOCK,
+    MUTEX_TRYLOCK,
+    CALL_KINDS
+};
+const char* const CALL_NAMES[CALL_KINDS] = { "malloc", "calloc", "realloc", "free", "free(nullptr)", "aligned_alloc",
+                                             "pthread_mutex_lock", "pthread_mutex_trylock" };
+
+struct RANGE_T
+{
+    uintptr_t begin = 0, end = 0;
+};
+
+constexpr int MAX_RANGES = 16;
+struct RANGES_T
+{
+    RANGE_T ranges[MAX_RANGES];
+    int count = 0;
+
+    bool contains (uintptr_t address) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (address >= ranges[i].begin && address < ranges[i].end)
+                return true;
+        return false;
+    }
+};
+
+// Callback durations in microseconds, one bin each up to 20 ms; the exact worst beside them.
+constexpr int HISTOGRAM_BINS = 20000;
+
+struct WATCH_T
+{
+    RANGES_T trapped, control;
+    bool armed = false;
+    const char* report_path = nullptr;
+
+    std::atomic<uint64_t> trapped_calls[CALL_KINDS] {};
+    std::atomic<uint64_t> control_calls[CALL_KINDS] {};
+    std::atomic<uint64_t> unwinds { 0 };
+
+    std::atomic<uint32_t> histogram[HISTOGRAM_BINS + 1] {};
+    std::atomic<uint64_t> callbacks { 0 };
+    std::atomic<uint64_t> worst_ns { 0 };
+    std::atomic<uint64_t> total_ns { 0 };
+};
+
+WATCH_T watch;
+
+// The program's callbacks, one slot per registration (the wrapper's argument points at it).
+struct SLOT_T
+{
+    void* client = nullptr;
+    JACK_PROCESS_T callback = nullptr;
+    void* argument = nullptr;
+};
+constexpr int MAX_SLOTS = 16;
+SLOT_T slots[MAX_SLOTS];
+std::atomic<int> slots_used { 0 };
+
+thread_local bool in_callback __attribute__ ((tls_model ("initial-exec"))) = false;
+thread_local bool in_watch __attribute__ ((tls_model ("initial-exec"))) = false;
+
+// The functions this library stands in front of, looked up on first use. Plain pointers, not
+// function-local statics: a static's guard may itself take a lock.
+DLSYM_T real_dlsym_pointer = nullptr;
+MUTEX_LOCK_T real_lock = nullptr;
+MUTEX_LOCK_T real_trylock = nullptr;
+
+DLSYM_T real_dlsym()
+{
+    if (real_dlsym_pointer == nullptr)
+        real_dlsym_pointer = reinterpret_cast<DLSYM_T> (dlvsym (RTLD_NEXT, "dlsym", "GLIBC_2.34"));
+    if (real_dlsym_pointer == nullptr)
+        real_dlsym_pointer = reinterpret_cast<DLSYM_T> (dlvsym (RTLD_NEXT, "dlsym", "GLIBC_2.2.5"));
+    return real_dlsym_pointer;
+}
+
+uint64_t now_ns()
+{
+    timespec t {};
+    clock_gettime (CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t> (t.tv_sec) * 1000000000u + static_cast<uint64_t> (t.tv_nsec);
+}
+
+int timed_process (uint32_t frames, void* argument)
+{
+    const auto* slot = static_cast<const SLOT_T*> (argument);
+    if (slot->callback == nullptr)
+        return 0;
+
+    in_callback = true;
+    const auto start = now_ns();
+    const auto result = slot->callback (frames, slot->argument);
+    const auto took = now_ns() - start;
+    in_callback = false;
+
+    watch.histogram[std::min<uint64_t> (took / 1000, HISTOGRAM_BINS)].fetch_add (1, std::memory_order_relaxed);
+    watch.callbacks.fetch_add (1, std::memory_order_relaxed);
+    watch.total_ns.fetch_add (took, std::memory_order_relaxed);
+    auto worst = watch.worst_ns.load (std::memory_order_relaxed);
+    while (took > worst && ! watch.worst_ns.compare_exchange_weak (worst, took, std::memory_order_relaxed))
+    {
+    }
+    return result;
+}
+
+SET_PROCESS_T real_set_process_callback = nullptr;
+
+int watched_set_process_callback (void* client, JACK_PROCESS_T callback, void* argument)
+{
+    // The program sets its callback only while its client is inactive; a client keeps its slot.
+    SLOT_T* slot = nullptr;
+    const auto used = slots_used.load();
+    for (int i = 0; i < used && slot == nullptr; ++i)
+        if (slots[i].client == client)
+            slot = &slots[i];
+    if (slot == nullptr && used < MAX_SLOTS)
+    {
+        slot = &slots[used];
+        slot->client = client;
+        slots_used.store (used + 1);
+    }
+    if (slot == nullptr)
+        return real_set_process_callback (client, callback, argument);
+
+    slot->callback = callback;
+    slot->argument = argument;
+    return real_set_process_callback (client, timed_process, slot);
+}
+
+struct UNWIND_STATE_T
+{
+    bool trapped = false, control = false;
+    int depth = 0;
+};
+
+_Unwind_Reason_Code visit_frame (_Unwind_Context* context, void* argument)
+{
+    auto& state = *static_cast<UNWIND_STATE_T*> (argument);
+    const auto address = static_cast<uintptr_t> (_Unwind_GetIP (context));
+    state.trapped = state.trapped || watch.trapped.contains (address);
+    state.control = state.control || watch.control.contains (address);
+    return ++state.depth < 128 ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+// Counts a call made inside the program's audio callback by the functions it was made from.
+void note_call (CALL_E kind)
+{
+    if (! watch.armed || ! in_callback || in_watch)
+        return;
+    in_watch = true;
+    UNWIND_STATE_T state;
+    _Unwind_Backtrace (visit_frame, &state);
+    watch.unwinds.fetch_add (1, std::memory_order_relaxed);
+    if (state.trapped)
+        watch.trapped_calls[kind].fetch_add (1, std::memory_order_relaxed);
+    if (state.control)
+        watch.control_calls[kind].fetch_add (1, std::memory_order_relaxed);
+    in_watch = false;
+}
+
+uintptr_t program_base()
+{
+    uintptr_t base = 0;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* out) -> int {
+        *static_cast<uintptr_t*> (out) = info->dlpi_addr;
+        return 1; // the first object is the program itself
+    },
+                     &base);
+    return base;
+}
+
+void parse_ranges (const char* text, uintptr_t base, RANGES_T& into)
+{
+    while (text != nullptr && *text != '\0' && into.count < MAX_RANGES)
+    {
+        char* rest = nullptr;
+        const auto offset = std::strtoull (text, &rest, 16);
+        if (rest == nullptr || *rest != ':')
+            return;
+        const auto size = std::strtoull (rest + 1, &rest, 16);
+        into.ranges[into.count++] = { base + offset, base + offset + size };
+        text = (*rest == ',') ? rest + 1 : nullptr;
+    }
+}
+
+double percentile_us (double fraction)
+{
+    const auto total = watch.callbacks.load();
+    if (total == 0)
+        return 0.0;
+    const auto wanted = static_cast<uint64_t> (fraction * static_cast<double> (total));
+    uint64_t seen = 0;
+    for (int i = 0; i <= HISTOGRAM_BINS; ++i)
+    {
+        seen += watch.histogram[i].load();
+        if (seen > wanted)
+            return i + 1.0; // the upper edge of the bin
+    }
+    return HISTOGRAM_BINS;
+}
+
+void write_calls (FILE* out, const char* name, const std::atomic<uint64_t> (&calls)[CALL_KINDS])
+{
+    std::fprintf (out, "\"%s\": {", name);
+    for (int k = 0; k < CALL_KINDS; ++k)
+        std::fprintf (out, "%s\"%s\": %llu", k == 0 ? "" : ", ", CALL_NAMES[k], static_cast<unsigned long long> (calls[k].load()));
+    std::fprintf (out, "}");
+}
+
+__attribute__ ((constructor)) void start_watch()
+{
+    const auto base = program_base();
+    parse_ranges (std::getenv ("SONVELLA_WATCH_TRAP"), base, watch.trapped);
+    parse_ranges (std::getenv ("SONVELLA_WATCH_CONTROL"), base, watch.control);
+    watch.armed = watch.trapped.count > 0;
+    watch.report_path = std::getenv ("SONVELLA_WATCH_REPORT");
+}
+
+__attribute__ ((destructor)) void write_report()
+{
+    if (watch.report_path == nullptr)
+        return;
+    char path[4096];
+    std::snprintf (path, sizeof (path), "%s.%d", watch.report_path, static_cast<int> (getpid()));
+    FILE* out = std::fopen (path, "w");
+    if (out == nullptr)
+        return;
+    const auto callbacks = watch.callbacks.load();
+    std::fprintf (out, "{\"callbacks\": %llu, \"worst_us\": %.3f, \"mean_us\": %.3f, \"p50_us\": %.0f, \"p99_us\": %.0f, "
+                       "\"p999_us\": %.0f, \"armed\": %s, \"unwinds\": %llu, ",
+                  static_cast<unsigned long long> (callbacks), watch.worst_ns.load() / 1000.0,
+                  callbacks > 0 ? watch.total_ns.load() / 1000.0 / static_cast<double> (callbacks) : 0.0,
+                  percentile_us (0.5), percentile_us (0.99), percentile_us (0.999), watch.armed ? "true" : "false",
+                  static_cast<unsigned long long> (watch.unwinds.load()));
+    write_calls (out, "trapped", watch.trapped_calls);
+    std::fprintf (out, ", ");
+    write_calls (out, "control", watch.control_calls);
+    std::fprintf (out, ", \"histogram_us\": {");
+    bool first = true;
+    for (int i = 0; i <= HISTOGRAM_BINS; ++i)
+        if (const auto n = watch.histogram[i].load(); n > 0)
+        {
+            std::fprintf (out, "%s\"%d\": %u", first ? "" : ", ", i, n);
+            first = false;
+        }
+    std::fprintf (out, "}}\n");
+    std::fclose (out);
+}
+} // namespace
+
+extern "C"
+{
+    void* dlsym (void* handle, const char* name)
+    {
+        auto* found = real_dlsym() (handle, name);
+        if (found != nullptr && std::strcmp (name, "jack_set_process_callback") == 0)
+        {
+            real_set_process_callback = reinterpret_cast<SET_PROCESS_T> (found);
+            return reinterpret_cast<void*> (&watched_set_process_callback);
+        }
+        return found;
+    }
+
+    void* malloc (size_t size)
+    {
+        note_call (MALLOC);
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        note_call (CALLOC);
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* pointer, size_t size)
+    {
+        note_call (REALLOC);
+        return __libc_realloc (pointer, size);
+    }
+
+    void free (void* pointer)
+    {
+        note_call (pointer != nullptr ? FREE : FREE_NULL);
+        __libc_free (pointer);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        note_call (ALIGNED);
+        return __libc_memalign (alignment, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        note_call (ALIGNED);
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, size_t alignment, size_t size)
+    {
+        note_call (ALIGNED);
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        auto* pointer = __libc_memalign (alignment, size);
+        if (pointer == nullptr)
+            return ENOMEM;
+        *out = pointer;
+        return 0;
+    }
+
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (real_lock == nullptr)
+            real_lock = reinterpret_cast<MUTEX_LOCK_T> (real_dlsym() (RTLD_NEXT, "pthread_mutex_lock"));
+        note_call (MUTEX_LOCK);
+        return real_lock (mutex);
+    }
+
+    int pthread_mutex_trylock (pthread_mutex_t* mutex)
+    {
+        if (real_trylock == nullptr)
+            real_trylock = reinterpret_cast<MUTEX_LOCK_T> (real_dlsym() (RTLD_NEXT, "pthread_mutex_trylock"));
+        note_call (MUTEX_TRYLOCK);
+        return real_trylock (mutex);
+    }
+}
