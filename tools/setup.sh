@@ -36,6 +36,11 @@ packages=(
     libcpp-httplib-dev libssl-dev
     # the end-to-end tests: a virtual X display, input, screenshots
     xvfb xauth xdotool x11-utils
+    # the screen-reader bridge: libdbus, and libatspi's header of AT-SPI's role and state numbers
+    libdbus-1-dev libatspi2.0-dev
+    # the screen-reader end-to-end test: a private session bus (dbus-run-session), the
+    # accessibility bus and its registry, the AT-SPI client library screen readers use, and Orca
+    dbus at-spi2-core python3-pyatspi orca
     # the reverse proxy that the end-to-end tests put in front of the development backend
     nginx-light
     # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,

@@ -8,6 +8,7 @@
 #include "base/process_instances.h"
 #include "flow/google_signin.h"
 #include "platform/main_menu_bar.h"
+#include "platform/screen_reader_bridge.h"
 #include "platform/updater_win.h"
 #include "platform/url_scheme_interface.h"
 #include "shell/window_size.h"
@@ -44,6 +45,9 @@ void run_standalone_startup (APP_CONTEXT_T& context)
 
     get_main_menu_bar();
 
+    // Screen readers hear of the windows and controls from here on; without a bus this only logs.
+    start_screen_reader_bridge();
+
     if (url_scheme_handler_instance() == nullptr)
         url_scheme_handler_instance() = create_url_scheme_handler();
 
@@ -56,6 +60,7 @@ void run_standalone_startup (APP_CONTEXT_T& context)
 void run_standalone_shutdown()
 {
     release_main_menu_bar();
+    stop_screen_reader_bridge();
 
     // A request or the browser opener still running would otherwise meet the framework's static
     // objects as the process destroys them. Requests end by their deadline, so the wait is
