@@ -14,6 +14,8 @@ namespace
 constexpr const char* LAUNCHER_NAME = "org.a11y.Bus";
 constexpr const char* LAUNCHER_PATH = "/org/a11y/bus";
 constexpr const char* STATUS_INTERFACE = "org.a11y.Status";
+// Where clients ask for a whole tree at once; the program offers none, so they walk it.
+constexpr const char* CACHE_PATH = "/org/a11y/atspi/cache";
 // How long a call to the launcher or the registry may take.
 constexpr int CALL_TIMEOUT_MS = 10000;
 
@@ -104,7 +106,10 @@ ATSPI_BRIDGE_T::~ATSPI_BRIDGE_T()
     events.reset();
 
     if (accessibility_bus != nullptr)
+    {
         dbus_connection_unregister_object_path (accessibility_bus.get(), ATSPI_OBJECTS_T::PATH_PREFIX);
+        dbus_connection_unregister_object_path (accessibility_bus.get(), CACHE_PATH);
+    }
 
     accessibility_loop.reset();
     accessibility_bus.reset();
@@ -292,6 +297,8 @@ void ATSPI_BRIDGE_T::connect_accessibility_bus (const juce::String& address)
 
     static const DBusObjectPathVTable OBJECTS_TABLE { nullptr, on_object_call, nullptr, nullptr, nullptr, nullptr };
     dbus_connection_register_fallback (accessibility_bus.get(), ATSPI_OBJECTS_T::PATH_PREFIX, &OBJECTS_TABLE, this);
+    static const DBusObjectPathVTable CACHE_TABLE { nullptr, on_cache_call, nullptr, nullptr, nullptr, nullptr };
+    dbus_connection_register_object_path (accessibility_bus.get(), CACHE_PATH, &CACHE_TABLE, this);
 
     events = std::make_unique<ATSPI_EVENTS_T> (*accessibility_bus, objects, bus_name);
     accessibility_loop = std::make_unique<DBUS_LOOP_T> (*accessibility_bus);
@@ -344,6 +351,22 @@ DBusHandlerResult ATSPI_BRIDGE_T::on_object_call (DBusConnection* connection, DB
     if (! dbus_message_get_no_reply (message))
         dbus_connection_send (connection, reply, nullptr);
 
+    dbus_message_unref (reply);
+    return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+DBusHandlerResult ATSPI_BRIDGE_T::on_cache_call (DBusConnection* connection, DBusMessage* message, void*)
+{
+    if (! dbus_message_is_method_call (message, ATSPI_DBUS_INTERFACE_CACHE, "GetItems"))
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+
+    auto* reply = dbus_message_new_method_return (message);
+
+    if (reply == nullptr)
+        return DBUS_HANDLER_RESULT_NEED_MEMORY;
+
+    DBUS_WRITER_T (*reply).array ("((so)(so)(so)iiassusau)", [] (DBUS_WRITER_T&) {});
+    dbus_connection_send (connection, reply, nullptr);
     dbus_message_unref (reply);
     return DBUS_HANDLER_RESULT_HANDLED;
 }

@@ -68,5 +68,6 @@ private:
 
     static DBusHandlerResult on_session_message (DBusConnection*, DBusMessage*, void*);
     static DBusHandlerResult on_object_call (DBusConnection*, DBusMessage*, void*);
+    static DBusHandlerResult on_cache_call (DBusConnection*, DBusMessage*, void*);
 };
 } // namespace sonvella

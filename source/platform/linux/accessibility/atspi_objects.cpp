@@ -1,5 +1,7 @@
 #include "platform/linux/accessibility/atspi_objects.h"
 
+#include "platform/linux/accessibility/atspi_mapping.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -66,10 +68,29 @@ bool ATSPI_OBJECTS_T::is_known (const juce::AccessibilityHandler& handler) const
     return ids.count (&handler) != 0;
 }
 
+namespace
+{
+// A component that only holds others and says nothing (no role, no title, no children, nothing to
+// do): a screen reader would stop at an empty "unknown" there, so it is left out of the tree.
+bool is_empty_holder (const juce::AccessibilityHandler& handler)
+{
+    return handler.getRole() == juce::AccessibilityRole::unspecified && handler.getTitle().isEmpty()
+           && handler.getDescription().isEmpty() && atspi_actions_of (handler).empty()
+           && handler.getValueInterface() == nullptr && handler.getTextInterface() == nullptr
+           && handler.getChildren().empty();
+}
+} // namespace
+
 std::vector<juce::AccessibilityHandler*> ATSPI_OBJECTS_T::children_of (const juce::AccessibilityHandler* handler)
 {
     if (handler != nullptr)
-        return handler->getChildren();
+    {
+        auto children = handler->getChildren();
+        children.erase (std::remove_if (children.begin(), children.end(),
+                                        [] (const juce::AccessibilityHandler* child) { return is_empty_holder (*child); }),
+                        children.end());
+        return children;
+    }
 
     std::vector<juce::AccessibilityHandler*> windows;
     auto& desktop = juce::Desktop::getInstance();

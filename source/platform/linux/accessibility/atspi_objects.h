@@ -1,7 +1,8 @@
 // The program's accessible objects as AT-SPI 2 names them: the application at
 // "/org/a11y/atspi/accessible/root", whose children are the shown top-level windows, and below it
 // every accessibility handler of JUCE's tree under a path of its own that stays with that handler
-// until it is destroyed. Parents, children and indexes are JUCE's.
+// until it is destroyed. Parents, children and indexes are JUCE's, less the components that only
+// hold others and say nothing.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
