@@ -153,6 +153,55 @@ SUB_VIEWS = (("Mixer", "MIXER_VIEW"), ("Arranger", "ARRANGER_VIEW"), ("Recording
              ("MIDI", "MIDI_FULL_VIEW"))
 
 
+# Orca, run from its Debian package. It writes its debug file (where every utterance appears as
+# "SPEECH OUTPUT: '...'", also without a speech synthesiser) through a buffer it flushes only at
+# exit, and in a bare X display it does not exit on SIGTERM: this starts it with that one file
+# line-buffered, so each utterance can be read as it is made.
+ORCA_LAUNCHER = """
+import builtins, runpy, sys
+real_open = builtins.open
+def line_buffered(file, mode="r", buffering=-1, *args, **kwargs):
+    return real_open(file, mode, 1 if file == sys.argv[2] else buffering, *args, **kwargs)
+builtins.open = line_buffered
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+
+
+class ORCA_T:
+    """Orca with its speech going to its debug log."""
+
+    def __init__(self, folder):
+        self.log = os.path.join(folder, "orca.log")
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", ORCA_LAUNCHER, "--debug-file", self.log, "-u", os.path.join(folder, "orca")],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def spoken(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return re.findall(r"SPEECH OUTPUT: '(.*?)'(?:\{|\s|$)", f.read())
+        except FileNotFoundError:
+            return []
+
+    def wait_until_said(self, utterance, after=0):
+        """Waits until Orca says `utterance` after its first `after` utterances; returns how many it had
+        said up to and including that one."""
+        said = []
+
+        def heard():
+            said[:] = self.spoken()
+            return utterance in said[after:]
+        try:
+            wait_for(heard, what="Orca saying %r" % utterance)
+        except TimeoutError:
+            raise AssertionError("Orca never said %r; it said %r" % (utterance, said[after:]))
+        return said.index(utterance, after) + 1
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
 class SCREEN_READER_TEST(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="sonvella_screen_reader_")
@@ -245,3 +294,26 @@ class SCREEN_READER_TEST(unittest.TestCase):
                 wait_for(lambda: shown_tree(reader.screen()) == MAIN_VIEW, what="the main view again")
 
         self.assertEqual(self.app.stop(), 0)
+
+    def test_orca_announces_the_control_that_tab_moves_to(self):
+        app = self.app.start()
+        app.wait_for_log("[mvp_view] no session \u2014 starting at ONBOARDING_WELCOME")
+        self.reader.window()
+
+        orca = ORCA_T(self.folder)
+        self.addCleanup(orca.close)
+        said = orca.wait_until_said("Screen reader on.")
+
+        # The window has the keyboard focus, as a window manager gives it: Orca reads the window and
+        # the control that has the focus.
+        app.focus_window()
+        said = orca.wait_until_said("Get Started push button.", after=said)
+        app.press_keys("Return")
+        app.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
+        said = orca.wait_until_said("Accept privacy check box not checked.", after=said)
+
+        app.press_keys("Tab")
+        said = orca.wait_until_said("Privacy Policy push button.", after=said)
+        app.press_keys("Tab")
+        orca.wait_until_said("Accept terms check box not checked.", after=said)
+
