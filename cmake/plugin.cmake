@@ -38,7 +38,7 @@ target_sources(Sonvella PRIVATE ${sonvella_sources})
 # "update_library_api.h" is the update library's C interface as this platform provides it.
 target_include_directories(Sonvella PUBLIC
     "${CMAKE_SOURCE_DIR}/source"
-    "${CMAKE_SOURCE_DIR}/source/platform/${SONVELLA_PLATFORM}")
+    "${CMAKE_SOURCE_DIR}/source/platform/updates/${SONVELLA_PLATFORM}")
 
 # The build refuses an include against the layer order before compiling anything.
 add_custom_target(SonvellaLayerCheck

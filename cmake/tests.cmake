@@ -21,12 +21,25 @@ add_test(NAME layers.program_sources
             "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
             -P "${CMAKE_SOURCE_DIR}/tools/layers/check_layers.cmake")
 
+# The design format's document names every key and keyword the view reads from a design; the
+# check refuses a document that leaves one out.
+add_test(NAME docs.design_format_names_every_key
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/source/view"
+            "-DDOCUMENT=${CMAKE_SOURCE_DIR}/docs/design-format.md"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_design_format.cmake")
+add_test(NAME docs.refuse_unnamed_key
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/docs/unnamed_key"
+            "-DDOCUMENT=${CMAKE_SOURCE_DIR}/tests/docs/unnamed_key/format.md"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_design_format.cmake")
+set_tests_properties(docs.refuse_unnamed_key PROPERTIES
+    PASS_REGULAR_EXPRESSION "view/keys\\.h: design_key::glow \"glow\"")
+
 # The Windows registry writer, built with MinGW and run under Wine: JUCE refuses MinGW, but this
 # layer needs no JUCE, so its Win32 calls are exercised for real on this machine.
 add_test(NAME platform.url_scheme_registry_under_wine
     COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}"
             "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/url_scheme_registry_wine"
-            -P "${CMAKE_SOURCE_DIR}/tests/platform/windows/under_wine/run_under_wine.cmake")
+            -P "${CMAKE_SOURCE_DIR}/tests/platform/url_scheme/windows/under_wine/run_under_wine.cmake")
 set_tests_properties(platform.url_scheme_registry_under_wine PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 300)
 
@@ -51,14 +64,12 @@ endif()
 file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
 # Benchmarks have their own program, the Windows program run under Wine is built by its own test,
 # and each fuzz harness is a program of its own (cmake/fuzz.cmake).
-list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|platform/windows/under_wine)/")
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|platform/url_scheme/windows/under_wine)/")
 sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})
 target_include_directories(SonvellaTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-target_compile_definitions(SonvellaTests PRIVATE
-    SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    SONVELLA_STANDALONE_PATH="$<TARGET_FILE:Sonvella_Standalone>")
+target_compile_definitions(SonvellaTests PRIVATE SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 sonvella_use_juce_headers(SonvellaTests)
 target_link_libraries(SonvellaTests PRIVATE GTest::gtest GTest::gmock)
 # The end-to-end tests start the real program.

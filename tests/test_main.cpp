@@ -1,10 +1,13 @@
 // One JUCE GUI initialiser for the whole test run; tests never create a message manager of their own.
-#include "base/detached_thread.h"
-#include "base/message_thread_post.h"
+#include "base/threads/detached_thread.h"
+#include "base/threads/message_thread_post.h"
+#include "support/child_test_run.h"
 #include "support/temp_home.h"
 #include "support/x_errors.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -19,8 +22,10 @@ public:
         // Tests put real windows on a bare X server, as the stand-alone program does.
         sonvella::test::ignore_x_errors();
         juce_init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        // As the program does at start-up: threads hand results to the message thread.
-        sonvella::open_message_thread_posting();
+        // As every application context does: threads hand results to the message thread. A test
+        // that shows who opens it runs in a process of its own that leaves it closed.
+        if (std::getenv (sonvella::test::POSTING_LEFT_CLOSED) == nullptr)
+            sonvella::open_message_thread_posting();
     }
 
     void TearDown() override

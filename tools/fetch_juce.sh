@@ -23,7 +23,7 @@ patches_dir="$root/tools/juce_patches"
 apply_patches() {
     local wanted patch
     wanted=$( { echo "$JUCE_VERSION"; for patch in "$patches_dir"/*.patch; do
-        [ -f "$patch" ] && { basename "$patch"; sha256sum < "$patch"; }; done; } | sha256sum | cut -c1-16)
+        if [ -f "$patch" ]; then basename "$patch"; sha256sum < "$patch"; fi; done; } | sha256sum | cut -c1-16)
     if [ ! -f "$tree/.sonvella-patches-$wanted" ]; then
         rm -rf "$tree"
         cp -a "$pristine" "$tree"

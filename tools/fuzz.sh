@@ -41,7 +41,7 @@ fi
 
 CC="${CC:-clang}" CXX="${CXX:-clang++}" \
 SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=address,undefined,fuzzer-no-link ${SONVELLA_CMAKE_ARGS:-}" \
-    "$root/tools/setup.sh" "$build_dir" $(printf 'SonvellaFuzz_%s ' "${targets[@]}")
+    "$root/tools/setup.sh" --with-tests "$build_dir" $(printf 'SonvellaFuzz_%s ' "${targets[@]}")
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0}"

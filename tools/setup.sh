@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # Shared set-up of the run, test and package commands: installs the Debian packages that are
 # missing, configures the build folder (which fetches JUCE once) and builds the given targets.
-#   tools/setup.sh [--production] <build-dir> <target>...
-# A new folder is a development build; with --production it keeps the https addresses of
-# cmake/settings.cmake and builds no tests.
+#   tools/setup.sh [--production | --with-tests] <build-dir> <target>...
+# Without an option: what building and running the program need (run.sh), and a new folder is a
+# development build without the test suite. --with-tests, or a target of the suite among the
+# targets, adds the test tools and the suite to the folder (test.sh, the sanitized runs, fuzz.sh).
+# --production: what building and packing need; a new folder keeps the https addresses of
+# cmake/settings.cmake and has no tests (package.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 production=false
-if [ "${1:-}" = "--production" ]; then
-    production=true
-    shift
-fi
+with_tests=false
+case "${1:-}" in
+    --production) production=true; shift ;;
+    --with-tests) with_tests=true; shift ;;
+esac
 build_dir="$1"
 shift
 
-packages=(
-    # compiler and build tools; dpkg-dev unpacks JUCE's source package; ccache lets the package's
-    # production build reuse the objects of the development build
+# What building, running and packing the program need. A package goes here when run.sh or
+# package.sh cannot do without it, and into test_packages below when only the tests use it.
+run_packages=(
+    # compiler and build tools; dpkg-dev unpacks JUCE's source package and gives CPack
+    # dpkg-shlibdeps; ccache lets the package's production build reuse the development build's
+    # objects
     build-essential cmake pkg-config dpkg-dev ca-certificates ccache
-    # the build scales the application image into the desktop icons (the GUI tests use it too)
+    # the build scales the application image into the desktop icons
     imagemagick
     # what JUCE needs on Linux
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
@@ -30,29 +37,52 @@ packages=(
     nlohmann-json3-dev libutfcpp-dev libexpat1-dev
     # the typeface of the design
     fonts-inter
-    # tests and benchmarks; XTest clicks for the click-latency benchmark
-    libgtest-dev libgmock-dev libbenchmark-dev python3 python3-fonttools libxtst-dev
-    # cpp-httplib with OpenSSL: the development backend and the tests' HTTPS server
+    # cpp-httplib with OpenSSL: the development backend run.sh signs in against
     libcpp-httplib-dev libssl-dev
-    # the end-to-end tests: a virtual X display, input, screenshots
-    xvfb xauth xdotool x11-utils
+    # run.sh on a machine without a display: a virtual X display, its screenshot of the window
+    # (python3, xdotool and ImageMagick's import) and the display check (xdpyinfo)
+    xvfb xauth xdotool x11-utils python3
+    # the Debian package: CPack finds its programs' types with file; xdg-utils, which the program
+    # hands links and pages to
+    file xdg-utils
     # the screen-reader bridge: libdbus, and libatspi's header of AT-SPI's role and state numbers
     libdbus-1-dev libatspi2.0-dev
+)
+
+# What only the test command needs (tools/setup.sh --with-tests).
+test_packages=(
+    # the GoogleTest suites and the benchmarks; XTest clicks for the click-latency benchmark; the
+    # design generator's test reads the typeface with fontTools
+    libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev python3-fonttools
+    # the end-to-end test of a start without HOME: a private password database (nss_wrapper), so
+    # the real account's home stays untouched
+    libnss-wrapper
     # the screen-reader end-to-end test: a private session bus (dbus-run-session), the
     # accessibility bus and its registry, the AT-SPI client library screen readers use, and Orca
     dbus at-spi2-core python3-pyatspi orca
-    # the reverse proxy that the end-to-end tests put in front of the development backend
+    # the reverse proxy that an end-to-end test puts in front of the development backend
     nginx-light
+    # the end-to-end test of a high-density screen asks for a scale of 2 through the XSETTINGS
+    # daemon and through the X resources (xrdb)
+    xsettingsd x11-xserver-utils
     # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,
     # and the symbolizer that names the lines of a finding
     clang libclang-rt-14-dev llvm
-    # the Debian package: CPack finds its programs with file and their libraries with dpkg-shlibdeps
-    # (dpkg-dev); the platform's own checkers of it; xdg-utils, which the installed program hands
-    # links and pages to
-    file desktop-file-utils appstream lintian xdg-utils
+    # the platform's own checkers of the Debian package
+    desktop-file-utils appstream lintian
     # the Windows registry writer, cross-built and run under Wine
     g++-mingw-w64-x86-64-posix wine64
 )
+
+# Asking for a target of the test suite asks for its tools too.
+for target in "$@"; do
+    case "$target" in
+        SonvellaTests | SonvellaBenchmarks | SonvellaClickLatency | SonvellaFuzz* | EmptyPlugin*) with_tests=true ;;
+    esac
+done
+
+packages=("${run_packages[@]}")
+$with_tests && packages+=("${test_packages[@]}")
 
 missing=()
 for package in "${packages[@]}"; do
@@ -83,11 +113,14 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
         # where the end-to-end tests serve feeds. SONVELLA_CMAKE_ARGS may add or override cache
         # settings.
         # shellcheck disable=SC2086
-        cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+        cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "-DBUILD_TESTING=$($with_tests && echo ON || echo OFF)" \
             "-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" \
             -DSONVELLA_API_BASE_URL=http://127.0.0.1:18787 \
             -DSONVELLA_WEBSITE_URL=http://127.0.0.1:18788 ${SONVELLA_CMAKE_ARGS:-}
     fi
+elif $with_tests && grep -q '^BUILD_TESTING:BOOL=OFF$' "$build_dir/CMakeCache.txt"; then
+    # A folder that run.sh made: the test suite joins it.
+    cmake "$build_dir" -DBUILD_TESTING=ON
 fi
 
 cmake --build "$build_dir" -j"$(nproc)" --target "$@"

@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
 
-"$root/tools/setup.sh" "$build_dir" SonvellaTests Sonvella_Standalone SonvellaDevBackend SonvellaBenchmarks
+"$root/tools/setup.sh" --with-tests "$build_dir" SonvellaTests Sonvella_Standalone SonvellaDevBackend SonvellaBenchmarks
 
 "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" "$@"
 

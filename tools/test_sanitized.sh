@@ -18,24 +18,24 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_retur
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-# The tests that are not GoogleTest cases: the layer check, the Windows program under Wine, the
-# end-to-end runs of the program, the development backend's own test, the package tests and the
-# fuzz targets.
-not_unit_tests='^(e2e|layers|platform|fuzz|dev_backend|package)\.'
+# The tests that are not GoogleTest cases: the layer check, the check of the design format's
+# document, the Windows program under Wine, the end-to-end runs of the program, the development
+# backend's own test, the package tests and the fuzz targets.
+not_unit_tests='^(e2e|layers|docs|platform|fuzz|dev_backend|package)\.'
 
 for stage in "${stages[@]}"; do
     case "$stage" in
         address)
             build_dir="$root/build-asan"
             CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=address,undefined,fuzzer-no-link" \
-                "$root/tools/setup.sh" "$build_dir" SonvellaTests SonvellaFuzzers
+                "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaTests SonvellaFuzzers
             "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
             "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -L fuzz
             ;;
         thread)
             build_dir="$root/build-tsan"
             CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=thread" \
-                "$root/tools/setup.sh" "$build_dir" SonvellaTests
+                "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaTests
             "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
             ;;
         *)

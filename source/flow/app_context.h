@@ -2,7 +2,7 @@
 // machine and the sign-in flows. Owned by value by the processor; everyone else keeps a pointer.
 #pragma once
 
-#include "backend/auth_api.h"
+#include "backend/auth/auth_api.h"
 #include "base/app_constants.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -10,11 +10,6 @@ namespace sonvella
 {
 class PLUGIN_PROCESSOR_T;
 
-namespace test
-{
-struct VIEW_HOLDER_ACCESS_T;
-}
-
 class PLUGIN_EDITOR_T final : public juce::AudioProcessorEditor
 {
 public:
@@ -27,8 +22,6 @@ public:
     void parentSizeChanged() override;
 
 private:
-    friend struct test::VIEW_HOLDER_ACCESS_T;
-
     VIEW_HOLDER_T holder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLUGIN_EDITOR_T)

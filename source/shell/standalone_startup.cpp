@@ -1,19 +1,18 @@
 #include "shell/standalone_startup.h"
 
 #include "base/app_colours.h"
-#include "base/detached_thread.h"
-#include "base/file_log.h"
-#include "base/home_folder.h"
-#include "base/message_thread_post.h"
+#include "base/threads/detached_thread.h"
+#include "base/log/file_log.h"
+#include "base/files/home_folder.h"
 #include "base/process_instances.h"
-#include "flow/google_signin.h"
-#include "platform/main_menu_bar.h"
-#include "platform/screen_reader_bridge.h"
-#include "platform/updater_win.h"
-#include "platform/url_scheme_interface.h"
+#include "flow/signin/google_signin.h"
+#include "platform/accessibility/screen_reader_bridge.h"
+#include "platform/menus/main_menu_bar.h"
+#include "platform/updates/updater_win.h"
+#include "platform/url_scheme/url_scheme_interface.h"
 #include "shell/window_size.h"
 
-#include "platform/standalone_holder.h"
+#include "platform/audio/standalone_holder.h"
 
 namespace sonvella
 {
@@ -28,9 +27,6 @@ void run_standalone_startup (APP_CONTEXT_T& context)
     // From here on every line goes to the log file.
     if (file_logger_instance() == nullptr)
         start_file_log();
-
-    // Requests and update checks hand their results to this thread from here on.
-    open_message_thread_posting();
 
     // The wrapper keeps its audio settings in "~/.config/<name>.settings". Without a usable home
     // folder the program writes no file of its own, and the wrapper keeps none either: the

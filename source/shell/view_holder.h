@@ -11,11 +11,6 @@ namespace sonvella
 class APP_CONTEXT_T;
 class MVP_VIEW_COMPONENT_T;
 
-namespace test
-{
-struct VIEW_HOLDER_ACCESS_T;
-}
-
 class VIEW_HOLDER_T
 {
 public:
@@ -29,9 +24,6 @@ public:
     void fill_parent (juce::Component& editor);
 
 private:
-    // Tests reach the context and the main view through this accessor (tests/shell/view_holder_access.h).
-    friend struct test::VIEW_HOLDER_ACCESS_T;
-
     APP_CONTEXT_T* context;
     std::unique_ptr<MVP_VIEW_COMPONENT_T> view;
 

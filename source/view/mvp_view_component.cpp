@@ -1,19 +1,20 @@
 #include "view/mvp_view_component.h"
 
-#include "backend/auth_api.h"
-#include "backend/auth_session.h"
+#include "backend/auth/auth_api.h"
+#include "backend/auth/auth_session.h"
 #include "base/app_colours.h"
-#include "base/file_log.h"
-#include "base/strict_json.h"
+#include "base/log/file_log.h"
+#include "base/text/strict_json.h"
 #include "base/named_resource.h"
-#include "base/while_alive.h"
+#include "base/threads/while_alive.h"
 #include "flow/app_context.h"
-#include "flow/sign_in.h"
-#include "flow/view_state.h"
-#include "flow/view_state_machine.h"
-#include "view/component_image_cache.h"
-#include "view/design_parser.h"
-#include "view/figma_node_renderer.h"
+#include "flow/signin/sign_in.h"
+#include "flow/view_states/view_state.h"
+#include "flow/view_states/view_state_machine.h"
+#include "view/renderer/component_image_cache.h"
+#include "view/controls/control_kinds.h"
+#include "view/design/design_parser.h"
+#include "view/renderer/figma_node_renderer.h"
 
 namespace sonvella
 {
@@ -34,7 +35,8 @@ std::optional<FIGMA_NODE_T> parse_state_tree (const juce::var& value)
 } // namespace
 
 MVP_VIEW_COMPONENT_T::MVP_VIEW_COMPONENT_T (APP_CONTEXT_T* context_to_use)
-    : context (context_to_use)
+    : FOCUS_RING_SCOPE_T (static_cast<juce::Component&> (*this)),
+      context (context_to_use)
 {
     state_views.max_load_factor (1.0f);
     state_views.rehash (8);
@@ -206,9 +208,9 @@ void MVP_VIEW_COMPONENT_T::paint (juce::Graphics& g)
 
 void MVP_VIEW_COMPONENT_T::on_control_event (const CONTROL_EVENT_T& event)
 {
-    const auto is_text_input = event.kind == "text_input";
+    const auto files_text = control_kind_for (event.kind).files_text;
 
-    if (is_text_input)
+    if (files_text)
     {
         const juce::ScopedLock hold (context->lock);
         context->text_inputs[event.control_name.toStdString()] = event.value.toString();
@@ -217,7 +219,7 @@ void MVP_VIEW_COMPONENT_T::on_control_event (const CONTROL_EVENT_T& event)
     log_line ("[control] " + event.kind + ": " + event.control_name + " (trigger=" + event.trigger
               + ", event=" + event.event + ")");
 
-    if (is_text_input)
+    if (files_text)
         return;
 
     // A change of state reaches the view through the context's report, at the loop's next turn.

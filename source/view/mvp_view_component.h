@@ -2,10 +2,12 @@
 // tree of the active state letterboxed into its bounds, follows the context's current state as
 // soon as the context reports a change (with a 10 Hz timer as the safety net for changes made
 // without a report) and routes control events to the text inputs or the view state machine. What
-// it shows is kept in an image between repaints.
+// it shows is kept in an image between repaints. The focus ring of its controls shows only while
+// the keyboard is in use in it.
 #pragma once
 
-#include "view/control_event.h"
+#include "view/controls/control_event.h"
+#include "view/focus/focus_ring_scope.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,7 +28,8 @@ struct MVP_VIEW_ACCESS_T;
 
 class MVP_VIEW_COMPONENT_T : public juce::Component,
                              public juce::Timer,
-                             private juce::ChangeListener
+                             private juce::ChangeListener,
+                             public FOCUS_RING_SCOPE_T
 {
 public:
     // One view state's tree and the design size of its root.

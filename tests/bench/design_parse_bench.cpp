@@ -4,9 +4,9 @@
 //
 //   build/SonvellaBenchmarks --benchmark_filter=Design --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
-#include "base/strict_json.h"
+#include "base/text/strict_json.h"
 #include "base/named_resource.h"
-#include "view/design_parser.h"
+#include "view/design/design_parser.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -8,10 +8,9 @@
 //       --benchmark_report_aggregates_only=true
 #include "base/named_resource.h"
 #include "flow/app_context.h"
-#include "flow/view_state.h"
-#include "view/design_parser.h"
-#include "view/renderer_access.h"
-#include "view/figma_node_renderer.h"
+#include "flow/view_states/view_state.h"
+#include "view/design/design_parser.h"
+#include "view/renderer/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
 
@@ -163,8 +162,9 @@ int count_renderers (const FIGMA_NODE_RENDERER_T& renderer)
 {
     int count = 1;
 
-    for (const auto& child : test::RENDERER::child_renderers (renderer))
-        count += count_renderers (*child);
+    for (const auto* child : renderer.getChildren())
+        if (const auto* child_renderer = dynamic_cast<const FIGMA_NODE_RENDERER_T*> (child))
+            count += count_renderers (*child_renderer);
 
     return count;
 }

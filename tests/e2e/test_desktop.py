@@ -1,6 +1,9 @@
 """The program on the desktop: its menu bar (the About box, the audio settings window and the website),
-its registration as the handler of its links, and a start without a usable home folder."""
+its registration as the handler of its links, and starts without HOME or without a usable home folder."""
+import glob
+import grp
 import os
+import pwd
 import shlex
 import tempfile
 import unittest
@@ -118,13 +121,19 @@ class URL_SCHEME_REGISTRATION_TEST(unittest.TestCase):
 
 class NO_HOME_TEST(unittest.TestCase):
     def test_without_a_usable_home_the_window_opens_and_nothing_is_written(self):
-        """HOME unset, empty or relative: the program runs, says so once on standard error and
-        writes nothing, neither under "/" nor in its working folder, not even when it quits."""
+        """HOME empty, relative or not UTF-8 text: the program runs, says why once on standard error
+        and writes nothing, neither under "/" nor in its working folder nor in the folder that the
+        bytes of HOME name or one beside it, not even when it quits."""
         root_config_existed = os.path.exists("/.config")
-        for home in (None, "", "relative/home"):
+        for home, reason in (("", "HOME is empty"), ("relative/home", "HOME is relative"),
+                             (b"jos\xe9", "HOME is not UTF-8 text")):
             with self.subTest(home=home), tempfile.TemporaryDirectory() as folder:
                 working = os.path.join(folder, "working")
                 os.makedirs(working)
+                if isinstance(home, bytes):
+                    # A Latin-1 home folder that exists: nothing may be saved in it under another name.
+                    home = os.path.join(os.fsencode(folder), home)
+                    os.makedirs(home)
                 stderr_path = os.path.join(folder, "stderr.txt")
                 app = SONVELLA_APP_T(PROGRAM, cwd=working, env={"HOME": home}, stderr_path=stderr_path)
                 try:
@@ -136,10 +145,52 @@ class NO_HOME_TEST(unittest.TestCase):
 
                 with open(stderr_path, encoding="utf-8", errors="replace") as f:
                     lines = [l for l in f.read().splitlines() if l.startswith("[boot] ")]
-                self.assertEqual(lines, ["[boot] no usable home folder (HOME unset, empty or relative): "
-                                         "no log file, no stored session, no sonvella:// registration"])
+                self.assertEqual(lines, ["[boot] no usable home folder (%s): " % reason
+                                         + "no log file, no stored session, no sonvella:// registration"])
                 self.assertEqual(os.listdir(working), [])
+                # Nothing beside it either, under a name its bytes were misread as.
+                self.assertEqual(sorted(os.listdir(folder)), sorted(["stderr.txt", "window.png", "working"]
+                                 + ([os.fsdecode(os.path.basename(home))] if isinstance(home, bytes) else [])))
+                if isinstance(home, bytes):
+                    # The desktop's libraries may keep their caches in it; the program keeps nothing.
+                    for ours in (b".config/Sonvella", b".local/share/applications"):
+                        self.assertFalse(os.path.exists(os.path.join(home, ours)), ours)
                 self.assertEqual(os.path.exists("/.config"), root_config_existed)
+
+    def test_with_home_unset_the_accounts_home_is_used(self):
+        """HOME unset: the program takes the account's home from the password database, as the
+        framework and the desktop's libraries do, and keeps its log and registration there. The
+        database is a private one (nss_wrapper), so the real account's home stays untouched."""
+        library = next((path for path in glob.glob("/usr/lib/*/libnss_wrapper.so") + glob.glob("/usr/lib/libnss_wrapper.so")),
+                       None)
+        self.assertIsNotNone(library, "libnss-wrapper is missing: run tools/setup.sh")
+        with tempfile.TemporaryDirectory() as folder:
+            account_home = os.path.join(folder, "account home")
+            os.makedirs(account_home)
+            account = pwd.getpwuid(os.getuid())
+            group = grp.getgrgid(os.getgid())
+            passwd_path = os.path.join(folder, "passwd")
+            group_path = os.path.join(folder, "group")
+            with open(passwd_path, "w") as f:
+                f.write("%s:x:%d:%d:%s:%s:/bin/sh\n" % (account.pw_name, os.getuid(), os.getgid(), account.pw_gecos, account_home))
+            with open(group_path, "w") as f:
+                f.write("%s:x:%d:\n" % (group.gr_name, os.getgid()))
+            stderr_path = os.path.join(folder, "stderr.txt")
+            app = SONVELLA_APP_T(PROGRAM, home=account_home, cwd=folder, stderr_path=stderr_path,
+                                 env={"HOME": None, "LD_PRELOAD": library, "NSS_WRAPPER_PASSWD": passwd_path,
+                                      "NSS_WRAPPER_GROUP": group_path})
+            try:
+                app.start()
+                line = app.wait_for_log("[boot] file logger -> ")
+                self.assertEqual(line, "[boot] file logger -> " + os.path.join(account_home, ".config", "Sonvella", "sonvella.log"))
+                wait_for(lambda: os.path.exists(os.path.join(account_home, ".local", "share", "applications",
+                                                             "sonvella-url-handler.desktop")),
+                         what="the desktop entry in the account's home")
+                self.assertEqual(app.stop(), 0)
+            finally:
+                app.close()
+            with open(stderr_path, encoding="utf-8", errors="replace") as f:
+                self.assertNotIn("no usable home folder", f.read())
 
 
 if __name__ == "__main__":

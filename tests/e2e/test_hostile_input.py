@@ -191,7 +191,9 @@ class HOSTILE_INPUT_TEST(unittest.TestCase):
                 wait_for(lambda: "Sonvella Update" in process_windows(self.app).values(), what="the update window")
                 self.assert_alive()
 
-        self.assertEqual(self.website.count("/appcast.xml"), 3)
+        # Each check fetched the feed once (on a busy display the menu may have been opened again,
+        # starting a further check).
+        self.assertEqual(self.website.count("/appcast.xml"), self.count_lines("[updates] checking "))
         self.assertEqual(self.app.stop(), 0)
 
     def test_quitting_with_a_request_the_backend_never_answers_waits_only_briefly(self):

@@ -1,6 +1,6 @@
 """Signing in with the keyboard alone on the real program, against the development backend:
 Tab, Space and Return through the onboarding screens, typing into the fields; the focused
-control shows the focus ring."""
+control shows the focus ring once a key has been used, and no sooner."""
 import os
 import re
 import shutil
@@ -61,12 +61,19 @@ class KEYBOARD_TEST(unittest.TestCase):
         except TimeoutError:
             self.fail("no focus ring at %s; last seen %s" % (point, seen[-1:]))
 
+    def ring_shown(self, point, name):
+        shot = os.path.join(self.folder, name + ".png")
+        return near(self.app.design_pixel(capture_painted(self.app, shot), *point), ACCENT, 12)
+
     def test_email_sign_in_with_the_keyboard_alone(self):
         app = self.app.start()
         app.wait_for_log(NO_SESSION)
         app.focus_window()
 
-        # Once the window has the focus, the welcome screen's only control takes it over.
+        # Once the window has the focus, the welcome screen's only control takes it over, without
+        # a ring: nobody has used the keyboard yet. A Tab keeps the focus there and shows the ring.
+        self.assertFalse(self.ring_shown(GET_STARTED_RING, "welcome_at_start"))
+        self.app.press_keys("Tab")
         self.wait_for_ring(GET_STARTED_RING, "welcome")
         self.keys("Return", until=STATE + "ONBOARDING_AGREEMENTS")
         self.keys("space", until="[control] toggle: accept_privacy (trigger=accept_privacy_toggle_click, event=state_changed)")

@@ -1,6 +1,5 @@
-#include "flow/view_state.h"
+#include "flow/view_states/view_state.h"
 #include "shell/plugin_editor.h"
-#include "shell/view_holder_access.h"
 #include "shell/plugin_processor.h"
 #include "support/temp_home.h"
 #include "view/mvp_view_component.h"
@@ -9,6 +8,19 @@
 
 namespace sonvella
 {
+namespace
+{
+// The main view among the editor's children.
+MVP_VIEW_COMPONENT_T* view_of (const PLUGIN_EDITOR_T& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* view = dynamic_cast<MVP_VIEW_COMPONENT_T*> (child))
+            return view;
+
+    return nullptr;
+}
+} // namespace
+
 TEST (PLUGIN_EDITOR, OpensAt1280x720WithTheViewFillingIt)
 {
     test::TEMP_HOME_T home;
@@ -17,11 +29,12 @@ TEST (PLUGIN_EDITOR, OpensAt1280x720WithTheViewFillingIt)
 
     EXPECT_EQ (editor.getWidth(), 1280);
     EXPECT_EQ (editor.getHeight(), 720);
-    ASSERT_NE (test::VIEW_HOLDER_ACCESS_T::view (editor), nullptr);
-    EXPECT_EQ (test::VIEW_HOLDER_ACCESS_T::context (editor), &processor.context);
-    EXPECT_EQ (test::VIEW_HOLDER_ACCESS_T::view (editor)->getParentComponent(), &editor);
-    EXPECT_TRUE (test::VIEW_HOLDER_ACCESS_T::view (editor)->isVisible());
-    EXPECT_EQ (test::VIEW_HOLDER_ACCESS_T::view (editor)->getBounds(), editor.getLocalBounds());
+    ASSERT_NE (view_of (editor), nullptr);
+    // The view works on the processor's context: its start-up (no stored session) set the state there.
+    EXPECT_EQ (processor.context.current_state.load(), ONBOARDING_WELCOME);
+    EXPECT_EQ (view_of (editor)->getParentComponent(), &editor);
+    EXPECT_TRUE (view_of (editor)->isVisible());
+    EXPECT_EQ (view_of (editor)->getBounds(), editor.getLocalBounds());
     EXPECT_TRUE (editor.isResizable());
 }
 
@@ -45,7 +58,7 @@ TEST (PLUGIN_EDITOR, ResizingKeepsLimitsAndSixteenByNine)
         EXPECT_LE (editor.getWidth(), 4096);
         EXPECT_LE (editor.getHeight(), 3072);
         EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 16.0 / 9.0, 0.01) << c.asked.toString();
-        EXPECT_EQ (test::VIEW_HOLDER_ACCESS_T::view (editor)->getBounds(), editor.getLocalBounds());
+        EXPECT_EQ (view_of (editor)->getBounds(), editor.getLocalBounds());
     }
 }
 
@@ -60,9 +73,9 @@ TEST (PLUGIN_EDITOR, CoversAParentOfAnotherShape)
 
     parent.setSize (1111, 1000);
     EXPECT_EQ (editor->getBounds(), parent.getLocalBounds());
-    EXPECT_EQ (test::VIEW_HOLDER_ACCESS_T::view (*editor)->getBounds(), parent.getLocalBounds());
+    EXPECT_EQ (view_of (*editor)->getBounds(), parent.getLocalBounds());
 
-    juce::Component::SafePointer<juce::Component> view (test::VIEW_HOLDER_ACCESS_T::view (*editor));
+    juce::Component::SafePointer<juce::Component> view (view_of (*editor));
     editor.reset();
     EXPECT_EQ (view.getComponent(), nullptr);
     // The view's start-up (no stored session here) set the state; closing the editor keeps it.
@@ -74,7 +87,7 @@ TEST (PLUGIN_EDITOR, PaintsTheDarkBackground)
     test::TEMP_HOME_T home;
     PLUGIN_PROCESSOR_T processor;
     PLUGIN_EDITOR_T editor (processor);
-    test::VIEW_HOLDER_ACCESS_T::view (editor)->setVisible (false);
+    view_of (editor)->setVisible (false);
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (5, 5), juce::Colour (0xff111418));
     EXPECT_EQ (image.getPixelAt (1270, 710), juce::Colour (0xff111418));

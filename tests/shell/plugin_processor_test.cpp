@@ -1,6 +1,15 @@
 #include "shell/plugin_processor.h"
 
+#include "base/threads/message_thread_post.h"
+#include "support/child_test_run.h"
+#include "support/loopback_server.h"
+#include "support/message_loop.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace sonvella
 {
@@ -125,5 +134,41 @@ TEST (APP_CONTEXT, StartsWithItsInitialValues)
     EXPECT_GE (context.text_inputs.bucket_count(), 8u);
     EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                juce::Colour (0xff111418));
+}
+
+TEST (APP_CONTEXT, RepliesReachTheMessageThreadInEveryWrapper)
+{
+    // Each case in a fresh process where nothing has opened posting to the message thread yet:
+    // the processor is made the way a host other than the stand-alone wrapper makes it, on the
+    // message thread or on a thread of its own.
+    const auto* made_on = test::child_run_value (test::POSTING_LEFT_CLOSED);
+
+    if (made_on == nullptr)
+        return test::expect_child_runs_pass (test::POSTING_LEFT_CLOSED, { "message thread", "another thread" });
+
+    ASSERT_FALSE (post_to_message_thread ([] {})) << "posting was open before any context was made";
+
+    test::LOOPBACK_SERVER_T server ([] (const test::RECEIVED_REQUEST_T&) { return test::REPLY_T { 200, "application/json", "{}" }; });
+    const BACKEND_LINK_T link { AUTH_API_T { server.base_url() }, 5 };
+    std::unique_ptr<PLUGIN_PROCESSOR_T> processor;
+
+    if (juce::String (made_on) == "message thread")
+        processor = std::make_unique<PLUGIN_PROCESSOR_T> (link);
+    else
+        std::thread ([&processor, &link] { processor = std::make_unique<PLUGIN_PROCESSOR_T> (link); }).join();
+
+    ASSERT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Undefined);
+
+    // The token check a resumed session makes as the view opens: its reply reaches the message thread.
+    auto arrived = std::make_shared<std::atomic<bool>> (false);
+    processor->context.backend.api.verify_token ("tok", [arrived] (const AUTH_RESULT_T& result)
+    {
+        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+        EXPECT_TRUE (result.ok);
+        *arrived = true;
+    });
+
+    EXPECT_TRUE (test::run_until ([&arrived] { return arrived->load(); }));
+    EXPECT_TRUE (server.wait_for_requests (1));
 }
 } // namespace sonvella

@@ -1,14 +1,14 @@
 #include "shell/standalone_startup.h"
 
-#include "backend/auth_api.h"
-#include "backend/auth_session.h"
-#include "base/file_log.h"
+#include "backend/auth/auth_api.h"
+#include "backend/auth/auth_session.h"
+#include "base/log/file_log.h"
 #include "base/process_instances.h"
 #include "flow/app_context.h"
-#include "flow/google_signin_states.h"
-#include "platform/main_menu_bar.h"
-#include "platform/updater_interface.h"
-#include "platform/url_scheme_interface.h"
+#include "flow/signin/google_signin_states.h"
+#include "platform/menus/main_menu_bar.h"
+#include "platform/updates/updater_interface.h"
+#include "platform/url_scheme/url_scheme_interface.h"
 #include "shell/plugin_processor.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
@@ -16,6 +16,8 @@
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace sonvella
 {
@@ -128,16 +130,19 @@ TEST (STANDALONE_STARTUP, WithoutAUsableHomeNoFileIsWrittenAndOneLineSaysSo)
     // With HOME empty, JUCE's own folders would be under "/": they must not appear there.
     const juce::File root_config ("/.config");
     const auto root_config_existed = root_config.exists();
+    // A Latin-1 home folder that exists: read as UTF-8 its name is another one.
+    const auto latin1_home = home.folder.getFullPathName().toStdString() + "/jos\xe9";
+    ASSERT_EQ (::mkdir (latin1_home.c_str(), 0700), 0);
     test::LOG_CAPTURE_T log;
 
-    for (const char* value : { static_cast<const char*> (nullptr), "", "relative/home" })
+    // The Latin-1 home first: the desktop's libraries (a program JUCE starts to ask for the display
+    // scale) rightly keep their caches in it, as they take HOME as bytes, and they do so once. The
+    // program itself removes an empty or relative HOME at start, before anything runs; here it is
+    // set later, so those libraries must have had their turn.
+    for (const auto& value : { latin1_home, std::string(), std::string ("relative/home") })
     {
-        SCOPED_TRACE (value == nullptr ? "HOME unset" : value);
-
-        if (value == nullptr)
-            ::unsetenv ("HOME");
-        else
-            ::setenv ("HOME", value, 1);
+        SCOPED_TRACE (value);
+        ::setenv ("HOME", value.c_str(), 1);
 
         // The program starts as always; a sign-in then lives in memory only.
         auto processor = make_standalone_processor();
@@ -146,15 +151,24 @@ TEST (STANDALONE_STARTUP, WithoutAUsableHomeNoFileIsWrittenAndOneLineSaysSo)
 
         EXPECT_EQ (file_logger_instance(), nullptr);
         EXPECT_TRUE (session_is_valid (auth_session()));
-        EXPECT_FALSE (take_google_signin_state ("s1"));
+        EXPECT_EQ (take_google_signin_state ("s1"), NO_STATES_FILE);
         EXPECT_EQ (working.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
         EXPECT_EQ (root_config.exists(), root_config_existed);
     }
 
+    // Said once, for the first start; nothing of the program's was saved in the Latin-1 folder
+    // or beside it, under a name its bytes were misread as.
     EXPECT_EQ (log.lines_starting_with ("[boot] "),
-               juce::StringArray ("[boot] no usable home folder (HOME unset, empty or relative): no log file, no stored session, "
+               juce::StringArray ("[boot] no usable home folder (HOME is not UTF-8 text): no log file, no stored session, "
                                   "no sonvella:// registration"));
     EXPECT_EQ (log.count_starting_with ("[url_scheme] "), 0);
+    EXPECT_EQ (home.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+
+    for (const auto* ours : { "/.config/Sonvella", "/.local/share/applications" })
+    {
+        struct stat info {};
+        EXPECT_NE (::stat ((latin1_home + ours).c_str(), &info), 0) << ours;
+    }
 
     ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
     previous_folder.setAsCurrentWorkingDirectory();

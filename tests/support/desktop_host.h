@@ -5,6 +5,7 @@
 //     test::DESKTOP_HOST_T window (view, 1280, 720);
 //     ASSERT_TRUE (window.take_focus());
 //     window.press (juce::KeyPress (juce::KeyPress::tabKey));
+//     window.click ({ 10, 10 });
 #pragma once
 
 #include "support/message_loop.h"
@@ -66,6 +67,27 @@ public:
     {
         auto* peer = window.getPeer();
         return peer != nullptr && peer->handleKeyPress (key);
+    }
+
+    // One left click at a point of the window, delivered through its peer as the X server's
+    // button events are: mouse listeners and the keyboard focus see it as a real click.
+    void click (juce::Point<int> at)
+    {
+        auto* peer = window.getPeer();
+
+        if (peer == nullptr)
+            return;
+
+        const auto position = at.toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        const auto send = [&] (juce::ModifierKeys buttons, juce::int64 time)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        };
+
+        send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), now);
+        send (juce::ModifierKeys(), now + 1);
     }
 
     juce::Component window;

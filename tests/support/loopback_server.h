@@ -95,6 +95,15 @@ inline std::function<std::string()> repeated_parts (std::string first, std::stri
     };
 }
 
+// For REPLY_T::raw_parts: each of `parts` once, in order, then the connection is closed.
+inline std::function<std::string()> parts_then_close (std::vector<std::string> parts)
+{
+    return [parts = std::move (parts), next = size_t { 0 }]() mutable
+    {
+        return next < parts.size() ? parts[next++] : std::string();
+    };
+}
+
 // The head of a reply as a careless or hostile server sends it: no length, the body running
 // until the connection closes.
 inline std::string unbounded_head (int status)

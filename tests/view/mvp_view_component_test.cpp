@@ -1,12 +1,11 @@
 #include "flow/app_context.h"
-#include "flow/view_state.h"
+#include "flow/view_states/view_state.h"
 #include "support/log_capture.h"
 #include "support/message_loop.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
-#include "view/renderer_access.h"
-#include "view/renderer_test_support.h"
-#include "view/figma_node_renderer.h"
+#include "view/renderer/renderer_test_support.h"
+#include "view/renderer/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
 
@@ -40,10 +39,13 @@ juce::String frame (const char* name, int w, int h, const char* extra = "")
          + juce::String (h) + extra + "}";
 }
 
-juce::String root_name (const MVP_VIEW_COMPONENT_T& view, int32_t state)
+// The design size of a state's tree, or "<none>" when the state has none.
+juce::String root_size (const MVP_VIEW_COMPONENT_T& view, int32_t state)
 {
     const auto entry = test::MVP_VIEW::state_views (view).find (state);
-    return entry == test::MVP_VIEW::state_views (view).end() ? juce::String ("<none>") : test::RENDERER::node (*entry->second.root).name;
+    return entry == test::MVP_VIEW::state_views (view).end() ? juce::String ("<none>")
+                                                              : juce::String (entry->second.root->getWidth()) + "x"
+                                                                    + juce::String (entry->second.root->getHeight());
 }
 
 // What `component` draws through `paint` into an image of its size times `scale`.
@@ -197,6 +199,8 @@ TEST (MVP_VIEW, TheKeptImageShowsExactlyWhatDirectPaintingShows)
     MVP_VIEW_COMPONENT_T view (&context);
     juce::Component window;
     window.addAndMakeVisible (view);
+    // On the desktop (not shown), so that its controls can be found as a screen reader finds them.
+    window.addToDesktop (0);
 
     struct CASE_T { int width, height; float scale; };
     // The design size; a letterbox with fractional offsets; twice as many screen pixels; and a
@@ -225,9 +229,9 @@ TEST (MVP_VIEW, TheKeptImageShowsExactlyWhatDirectPaintingShows)
         view.timerCallback();
         compare ("MAIN_VIEW again");
         auto& main_root = *test::MVP_VIEW::state_views (view).at (MAIN_VIEW).root;
-        test::find_control (main_root, "metronome")->flip_toggle();
+        test::control (main_root, "Metronome").flip_toggle();
         compare ("a switched toggle");
-        test::find_control (main_root, "bpm")->set_display_text ("133");
+        test::control (main_root, "Bpm").set_display_text ("133");
         compare ("a number box's new text");
     }
 }
@@ -237,18 +241,18 @@ TEST (MVP_VIEW, AdditionalStatesAreMatchedByNameAndMayReplaceTheMainView)
     test::LOG_CAPTURE_T log;
     VIEW_FIXTURE_T fixture (
         "{\"type\":\"FRAME\",\"name\":\"root\",\"w\":1280,\"h\":720,\"additional_states\":{"
-        "\"MAIN_VIEW\":" + frame ("replacement", 1280, 720) + ","
+        "\"MAIN_VIEW\":" + frame ("replacement", 1000, 720) + ","
         "\"mixer_view\":" + frame ("lower case", 1280, 720) + ","
         "\"RECORDINGS_VIEW\":[1,2],"
         "\"ARRANGER_VIEW\":" + frame ("flat", 1280, 0) + ","
         "\"MIDI_FULL_VIEW\":" + frame ("midi", 640, 360) + "}}");
     const auto& view = fixture.view;
 
-    EXPECT_EQ (root_name (view, MAIN_VIEW), "replacement");
-    EXPECT_EQ (root_name (view, MIDI_FULL_VIEW), "midi");
-    EXPECT_EQ (root_name (view, MIXER_VIEW), "<none>");
-    EXPECT_EQ (root_name (view, RECORDINGS_VIEW), "<none>");
-    EXPECT_EQ (root_name (view, ARRANGER_VIEW), "<none>");
+    EXPECT_EQ (root_size (view, MAIN_VIEW), "1000x720");
+    EXPECT_EQ (root_size (view, MIDI_FULL_VIEW), "640x360");
+    EXPECT_EQ (root_size (view, MIXER_VIEW), "<none>");
+    EXPECT_EQ (root_size (view, RECORDINGS_VIEW), "<none>");
+    EXPECT_EQ (root_size (view, ARRANGER_VIEW), "<none>");
     EXPECT_EQ (view.getNumChildComponents(), 2);
 
     const auto lines = log.lines_starting_with ("[mvp_view] ");

@@ -1,15 +1,15 @@
 // The main view's first state from the stored session, with the token check answered by a real
 // HTTP server on 127.0.0.1.
-#include "backend/auth_api.h"
-#include "backend/auth_session.h"
+#include "backend/auth/auth_api.h"
+#include "backend/auth/auth_session.h"
 #include "flow/app_context.h"
-#include "flow/view_state.h"
+#include "flow/view_states/view_state.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
 #include "support/message_loop.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
-#include "view/figma_node_renderer.h"
+#include "view/renderer/figma_node_renderer.h"
 #include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
 

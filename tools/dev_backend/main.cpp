@@ -10,12 +10,14 @@
 //
 // It runs beside the user's browser, so it answers only requests that name it as 127.0.0.1:PORT
 // or localhost:PORT and, for POSTs, carry JSON with one Content-Length and the program's
-// X-Sonvella-Client header; it sends no CORS headers. --fail makes a route answer with a 5xx, a
+// X-Sonvella-Client header; it sends no CORS headers. Each connection carries one request, whose
+// head is at most 8 KiB and which must arrive within 5 s; at most 32 connections are open at once. --fail makes a route answer with a 5xx, a
 // body that is not JSON or a delay (see --help), so tests can show the program's handling of each.
 // The console has one line per request, "[dev_backend] METHOD TARGET -> STATUS", and one per
 // event; it shows each code it sends and hides access tokens unless --show-tokens is given.
 #include "console.h"
 #include "failures.h"
+#include "guarded_server.h"
 #include "options.h"
 #include "request_guard.h"
 #include "routes.h"
@@ -74,13 +76,11 @@ int main (int argc, char** argv)
         console.line ("token store " + options->token_store + ": " + std::to_string (store.tokens_loaded()) + " valid token(s)");
 
     const REQUEST_GUARD_T guard (options->port, MAX_BODY_BYTES, ! options->allow_missing_client);
-    httplib::Server server;
+    // One request a connection (a refused request's body is never read, and must not be taken for
+    // the next request), its head and its time bounded, and the connections open at once, so that
+    // a slow or flooding local client can neither fill the memory nor keep others waiting.
+    GUARDED_SERVER_T server (CONNECTION_BOUNDS_T {}, [&console] (const std::string& event) { console.line (event); });
     server.set_payload_max_length (MAX_BODY_BYTES);
-    // One request a connection: a refused request's body is never read, and must not be taken
-    // for the next request.
-    server.set_keep_alive_max_count (1);
-    server.set_read_timeout (5, 0);
-    server.set_write_timeout (5, 0);
     // cpp-httplib sets SO_REUSEPORT by default, which would let a second server share the port
     // and take part of its connections; one listener per port only.
     server.set_socket_options ([] (socket_t sock)

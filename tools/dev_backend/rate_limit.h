@@ -1,4 +1,4 @@
-// How often a key (an e-mail address, a client's network address) may do something: at most
+// How often a key (an e-mail address, the local account of a client) may do something: at most
 // `limit` times in any sixty seconds. Keys without events in the last minute are forgotten, and
 // no more than `max_keys` are remembered at once. Not thread-safe: its owner holds the lock.
 #pragma once

@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "client_account.h"
 #include "lower_trimmed.h"
 #include "pages.h"
 
@@ -183,12 +184,13 @@ void ROUTES_T::request_code (const httplib::Request& req, httplib::Response& res
     if (! is_email (email))
         return fail (res, 400, "invalid_email", "Enter a valid e-mail address.");
 
-    const auto result = store.request_code (email, req.remote_addr);
+    const auto client = client_account (req);
+    const auto result = store.request_code (email, client);
 
     switch (result.outcome)
     {
         case CODE_REQUEST_T::OUTCOME_E::client_rate_limited:
-            console.line ("request-code: too many code requests from " + req.remote_addr + "; refused");
+            console.line ("request-code: too many code requests from " + client + "; refused");
             return rate_limited (res, "Too many codes were asked for. Wait a minute.");
 
         case CODE_REQUEST_T::OUTCOME_E::email_rate_limited:
@@ -247,12 +249,13 @@ void ROUTES_T::google_url (const httplib::Request& req, httplib::Response& res)
     if (! members_of (req, res, { { "redirect_uri", MAX_REDIRECT_URI } }))
         return;
 
-    const auto result = store.start_google (req.remote_addr);
+    const auto client = client_account (req);
+    const auto result = store.start_google (client);
 
     switch (result.outcome)
     {
         case GOOGLE_START_T::OUTCOME_E::rate_limited:
-            console.line ("google/url: too many sign-ins started from " + req.remote_addr + "; refused");
+            console.line ("google/url: too many sign-ins started from " + client + "; refused");
             return rate_limited (res, "Too many sign-ins were started. Wait a minute.");
 
         case GOOGLE_START_T::OUTCOME_E::full:

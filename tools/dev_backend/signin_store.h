@@ -1,7 +1,8 @@
 // What the development backend remembers between requests: pending e-mail challenges, pending
 // Google sign-ins and issued access tokens. Every kind expires and is bounded in number; a code
-// takes a bounded number of guesses, and an e-mail address or a client may ask for only so many
-// challenges a minute. Codes, challenge tokens, states and access tokens are secure random values.
+// takes a bounded number of guesses, and an e-mail address or a client (the local account it runs
+// as, see client_account.h) may ask for only so many challenges a minute. Codes, challenge tokens,
+// states and access tokens are secure random values.
 // Thread-safe: each call holds the store's lock.
 #pragma once
 

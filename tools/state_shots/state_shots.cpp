@@ -1,7 +1,7 @@
 // Paints every view state of the embedded design with the program's own main view and writes
 // one PNG per state, for the README: state_shots <output folder> [width height]
 #include "flow/app_context.h"
-#include "flow/view_state.h"
+#include "flow/view_states/view_state.h"
 #include "view/mvp_view_component.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

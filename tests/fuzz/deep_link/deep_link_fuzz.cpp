@@ -2,8 +2,8 @@
 // "&"-separated piece of the query in which parse_query finds a "code" must be logged as
 // "<key>=REDACTED", every other piece exactly as it stands, so no code value parse_query finds
 // survives in the redacted text and the redacted link reads back with every other pair intact.
-#include "base/deep_link.h"
-#include "base/strict_text.h"
+#include "base/text/deep_link.h"
+#include "base/text/strict_text.h"
 
 #include "fuzz/fuzz_support.h"
 

@@ -3,9 +3,9 @@
 // of its further states as node trees). Every node read has a type, no tree is deeper than the
 // parser's limit, and each node, drawn alone by its renderer at its own size into a small image
 // (icons through the SVG path reader), draws without fault.
-#include "base/strict_json.h"
-#include "view/design_parser.h"
-#include "view/figma_node_renderer.h"
+#include "base/text/strict_json.h"
+#include "view/design/design_parser.h"
+#include "view/renderer/figma_node_renderer.h"
 
 #include "fuzz/fuzz_support.h"
 

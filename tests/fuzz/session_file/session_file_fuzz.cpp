@@ -1,10 +1,10 @@
 // The stored session's reader and writer: any bytes as the session file. Bytes that are not UTF-8
 // text load nothing, with one log line; a file whose text members nlohmann reads as strings loads
 // exactly those strings; and whatever was loaded, saved again with a fresh expiry, loads back the
-// same, so a session never turns unreadable after it has been stored.
-#include "backend/auth_session.h"
-#include "base/strict_json.h"
-#include "base/strict_text.h"
+// same or is refused whole, so a session never turns unreadable after it has been stored.
+#include "backend/auth/auth_session.h"
+#include "base/text/strict_json.h"
+#include "base/text/strict_text.h"
 
 #include "fuzz/fuzz_support.h"
 
@@ -86,13 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                 + expected->substring (0, 100).quoted());
     }
 
-    // Stored as the sign-in paths store it, it loads back the same.
+    // Stored as the sign-in paths store it, it loads back the same; or it is refused with one
+    // line, and neither the session nor the file changes.
     const auto expires_at = juce::Time::currentTimeMillis() + 24 * 60 * 60 * 1000;
     AUTH_SESSION_T stored;
-    save_session (stored, session.access_token, session.user_email, session.user_role, expires_at);
+    fuzz::clear_log();
+    const auto was_stored = save_session (stored, session.access_token, session.user_email, session.user_role, expires_at);
+    const auto problem = session_storage_problem (session.access_token, session.user_email, session.user_role);
+    FUZZ_CHECK (was_stored == problem.isEmpty(), problem);
+    FUZZ_CHECK (fuzz::log_lines().size() == (was_stored ? 0 : 1), fuzz::log_lines().joinIntoString ("\n").substring (0, 300));
 
     AUTH_SESSION_T reloaded;
     load_session (reloaded);
+
+    if (! was_stored)
+    {
+        FUZZ_CHECK (stored.access_token.isEmpty() && stored.expires_at == 0, describe (stored));
+        juce::MemoryBlock file_now;
+        FUZZ_CHECK (file.loadFileAsData (file_now) && file_now == juce::MemoryBlock (data, size), "the refused session changed the file");
+        return 0;
+    }
+
     FUZZ_CHECK (reloaded.access_token == stored.access_token && reloaded.user_email == stored.user_email
                     && reloaded.user_role == stored.user_role && reloaded.expires_at == expires_at,
                 "stored " + describe (stored) + ", loaded back " + describe (reloaded));

@@ -1,10 +1,10 @@
 // The Google sign-in states file: any bytes as the file, then a state looked up that the file does
 // not hold, one remembered and taken twice, and the file's own well-written states taken. A state
-// never in the file is refused and leaves the file as it was; a remembered one is honoured exactly
-// once; a line "<expiry> <state>" with a future expiry and a storable state is honoured; the file
-// written back holds at most 32 lines of that form.
-#include "base/strict_text.h"
-#include "flow/google_signin_states.h"
+// never in the file is refused, as unknown or as a file that cannot be read, and leaves the file as
+// it was; a remembered one is honoured exactly once; a line "<expiry> <state>" with a future expiry
+// and a storable state is honoured; the file written back holds at most 32 lines of that form.
+#include "base/text/strict_text.h"
+#include "flow/signin/google_signin_states.h"
 
 #include "fuzz/fuzz_support.h"
 
@@ -109,8 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = google_signin_states_file();
     FUZZ_CHECK (file.replaceWithData (data, size), file.getFullPathName());
 
-    // A state the file cannot hold: refused, and nothing is written.
-    FUZZ_CHECK (! take_google_signin_state ("state never given out"), "a state with blanks was honoured");
+    // A state the file cannot hold: refused, and nothing is written. The refusal says what it is:
+    // a file that is not a small one of UTF-8 text cannot be read, any other holds no such state.
+    const auto readable = bytes.size() <= 64 * 1024 && is_strict_utf8 (bytes.data(), bytes.size());
+    const auto refused = take_google_signin_state ("state never given out");
+    FUZZ_CHECK (refused == (readable ? STATE_UNKNOWN : STATES_FILE_UNREADABLE),
+                "a state with blanks was taken as " + juce::String ((int) refused));
     FUZZ_CHECK (file_bytes() == bytes, "a refused state rewrote the file");
 
     const auto from_file = honoured_states (bytes);
@@ -122,11 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The file's own states survive a remembered one, unless it made room by dropping some.
     if (most_lines (bytes) < MAX_STATES && from_file.count (mine.toStdString()) == 0)
         for (const auto& state : from_file)
-            FUZZ_CHECK (take_google_signin_state (juce::String::fromUTF8 (state.data(), (int) state.size())),
+            FUZZ_CHECK (take_google_signin_state (juce::String::fromUTF8 (state.data(), (int) state.size())) == STATE_TAKEN,
                         "the file's state " + juce::String (state.substr (0, 200)).quoted() + " was not honoured");
 
-    FUZZ_CHECK (take_google_signin_state (mine), "a remembered state was not honoured");
-    FUZZ_CHECK (! take_google_signin_state (mine), "a remembered state was honoured twice");
+    FUZZ_CHECK (take_google_signin_state (mine) == STATE_TAKEN, "a remembered state was not honoured");
+    FUZZ_CHECK (take_google_signin_state (mine) == STATE_UNKNOWN, "a remembered state was honoured twice");
     check_written_file();
     return 0;
 }

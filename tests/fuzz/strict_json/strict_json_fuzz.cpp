@@ -4,8 +4,8 @@
 // parser reads (nlohmann's, as a document here): same kinds, members, elements, strings and
 // numbers, nested no deeper than the limit. That catches the class of fault where the two parsers
 // disagree about where a string, a number or the text ends.
-#include "base/strict_json.h"
-#include "base/strict_text.h"
+#include "base/text/strict_json.h"
+#include "base/text/strict_text.h"
 
 #include "fuzz/fuzz_support.h"
 

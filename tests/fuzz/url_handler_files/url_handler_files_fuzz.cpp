@@ -3,11 +3,13 @@
 // registration runs twice. The desktop entry's Exec line, read back by the desktop-entry rules,
 // starts exactly the program (a path that is not UTF-8 text gets no entry); the list gains the
 // default-handler line in a [Default Applications] group and keeps every other line byte for
-// byte; the second run changes neither file.
-#include "base/strict_text.h"
-#include "platform/linux/url_scheme_handler_linux.h"
+// byte; the second run changes neither file and does not write the list again.
+#include "base/text/strict_text.h"
+#include "platform/url_scheme/linux/url_scheme_handler_linux.h"
 
 #include "fuzz/fuzz_support.h"
+
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -60,6 +62,12 @@ std::string trimmed (const std::string& text)
         return {};
 
     return text.substr (first, text.find_last_not_of (" \t\r\v\f") - first + 1);
+}
+
+ino_t inode_of (const juce::File& file)
+{
+    struct stat status {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
 }
 
 bool is_handler_line (const std::string& line) { return without_return (line) == HANDLER_LINE; }
@@ -247,13 +255,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const URL_SCHEME_HANDLER_LINUX_T handler ({}, program);
 
+    ino_t first_list_inode = 0;
+
     for (int run = 0; run < 2; ++run)
     {
         juce::File failed;
-        const auto registered = handler.register_url_scheme (failed);
+        juce::String reason;
+        const auto registered = handler.register_url_scheme (failed, reason);
 
         if (path_text.has_value())
-            FUZZ_CHECK (registered, "could not write " + failed.getFullPathName());
+            FUZZ_CHECK (registered, "could not write " + failed.getFullPathName() + ": " + reason);
         else
             FUZZ_CHECK (! registered && failed == desktop_file && ! desktop_file.exists(), "an entry for an unknown program");
 
@@ -268,12 +279,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             check_list (list, edited);
             first_entry = entry;
             first_list = edited;
+            first_list_inode = inode_of (list_file);
         }
         else
         {
             // A second start with the same program changes nothing.
             FUZZ_CHECK (entry == first_entry, "the desktop entry changed on the second run");
             FUZZ_CHECK (edited == first_list, "mimeapps.list changed on the second run: " + juce::String (edited.substr (0, 300)).quoted());
+            // Naming the handler already, it is not even written again.
+            FUZZ_CHECK (inode_of (list_file) == first_list_inode, "mimeapps.list was rewritten on the second run");
         }
     }
 

@@ -2,8 +2,8 @@
 // (versions arrive as strict UTF-8 text, which never holds NUL). Every version equals itself; a
 // pair compares with opposite signs both ways; the three are ordered transitively, and versions
 // that compare equal compare alike with the third.
-#include "base/strict_text.h"
-#include "platform/linux/update_library/version_compare.h"
+#include "base/text/strict_text.h"
+#include "platform/updates/linux/update_library/version_compare.h"
 
 #include "fuzz/fuzz_support.h"
 

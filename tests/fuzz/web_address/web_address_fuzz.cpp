@@ -5,9 +5,9 @@
 // target is judged too. Whenever an address is accepted as loopback http or as https with a host,
 // curl must read the same scheme, host and port from the same bytes; a relative redirect must
 // also lead where curl itself would resolve it.
-#include "platform/external_url.h"
-#include "platform/linux/update_library/feed_address.h"
-#include "platform/web_address.h"
+#include "platform/browser/external_url.h"
+#include "platform/updates/linux/update_library/feed_address.h"
+#include "platform/browser/web_address.h"
 
 #include "fuzz/fuzz_support.h"
 
@@ -77,11 +77,12 @@ bool judge (const juce::String& address)
     // a loopback host is accepted beside https.
     const auto openable = is_openable_external_url (address, "http://127.0.0.1:18787");
     const auto fetch_refusal = feed_address_refusal (address, "http://127.0.0.1:18788/appcast.xml");
-    const auto https = is_https_address (address);
+    // As a shipped program offers a release's page: on its own site only.
+    const auto offered = is_offered_page (address, "https://sonvella.app");
 
     if (! parts.has_value())
     {
-        FUZZ_CHECK (! openable && fetch_refusal.isNotEmpty() && ! https, describe (address));
+        FUZZ_CHECK (! openable && fetch_refusal.isNotEmpty() && ! offered, describe (address));
         return false;
     }
 
@@ -91,7 +92,10 @@ bool judge (const juce::String& address)
     FUZZ_CHECK (parts->host.isNotEmpty(), describe (address));
     FUZZ_CHECK (openable == accepted, describe (address));
     FUZZ_CHECK (fetch_refusal.isEmpty() == accepted, describe (address) + ": " + fetch_refusal);
-    FUZZ_CHECK (https == (parts->scheme == "https"), describe (address));
+    FUZZ_CHECK (! offered
+                    || (parts->scheme == "https"
+                        && (parts->host == "sonvella.app" || parts->host.endsWith (".sonvella.app"))),
+                describe (address));
 
     if (accepted)
         expect_curl_reads (address, *parts);

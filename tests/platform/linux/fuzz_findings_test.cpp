@@ -3,17 +3,17 @@
 // be refused cleanly: a failure result, a log line at most, nothing stored, and no crash, hang or
 // secret in the log. The whole table runs on a thread with a small stack, as the request and update
 // threads are.
-#include "backend/auth_session.h"
-#include "backend/http_json_request.h"
-#include "base/deep_link.h"
-#include "base/strict_json.h"
-#include "flow/google_signin.h"
-#include "platform/external_url.h"
-#include "platform/linux/update_library/feed_address.h"
-#include "platform/linux/update_library/update_check.h"
-#include "platform/linux/url_scheme_handler_linux.h"
-#include "platform/startup_url.h"
-#include "view/design_parser.h"
+#include "backend/auth/auth_session.h"
+#include "backend/http/http_json_request.h"
+#include "base/text/deep_link.h"
+#include "base/text/strict_json.h"
+#include "flow/signin/google_signin.h"
+#include "platform/browser/external_url.h"
+#include "platform/updates/linux/update_library/feed_address.h"
+#include "platform/updates/linux/update_library/update_check.h"
+#include "platform/url_scheme/linux/url_scheme_handler_linux.h"
+#include "platform/url_scheme/startup_url.h"
+#include "view/design/design_parser.h"
 
 #include "platform/fixtures/appcast_feed.h"
 #include "support/log_capture.h"

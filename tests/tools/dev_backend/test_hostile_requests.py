@@ -9,6 +9,7 @@ import shutil
 import socket
 import stat
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -304,6 +305,241 @@ class HOSTILE_REQUESTS_TEST(BACKEND_TEST):
         self.assertEqual(stat.S_IMODE(os.stat(store).st_mode), 0o600)
         with open(store) as f:
             self.assertEqual([l.split()[0] for l in f], ["dev_valid"])
+
+
+def status_of(pid, field):
+    """A number from /proc/PID/status ("VmRSS" in kB, "Threads")."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise KeyError(field)
+
+
+class CLIENT_T:
+    """One raw connection to the backend that sends at its own pace and notices when the backend
+    ends it."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=DEADLINE)
+        self.started = time.monotonic()
+        self.received = b""
+        self.ended_after = None
+
+    def send(self, data):
+        """False once the backend has closed the connection."""
+        try:
+            self.sock.sendall(data)
+        except (BrokenPipeError, ConnectionResetError):
+            self.note_end()
+            return False
+        return not self.poll_end()
+
+    def poll_end(self, wait=0.0):
+        """True once the backend has closed the connection; keeps what it sent."""
+        if self.ended_after is not None:
+            return True
+        self.sock.settimeout(wait)
+        try:
+            while True:
+                chunk = self.sock.recv(65536)
+                if not chunk:
+                    self.note_end()
+                    return True
+                self.received += chunk
+        except (socket.timeout, BlockingIOError):
+            return False
+        except ConnectionResetError:
+            self.note_end()
+            return True
+        finally:
+            self.sock.settimeout(DEADLINE)
+
+    def note_end(self):
+        if self.ended_after is None:
+            self.ended_after = time.monotonic() - self.started
+
+    def status(self):
+        return REPLY_T(self.received).status
+
+    def close(self):
+        self.sock.close()
+
+
+class SLOW_AND_FLOODING_CLIENTS_TEST(BACKEND_TEST):
+    """Local clients that send without end, trickle their requests or open connections by the
+    hundred: each is ended within the backend's bounds (a head of 8 KiB, 5 s for a whole request,
+    32 connections), its memory stays flat and other clients are still served. Each case prints
+    its figures."""
+
+    HEAD_LIMIT = 8192
+    REQUEST_TIME = 5.0
+    MAX_CONNECTIONS = 32
+    # Growth of the backend's resident memory that any one case may cause, in kB.
+    MEMORY_SLACK_KB = 16 * 1024
+
+    def baseline(self, backend):
+        self.assertEqual(backend.get("/").status, 200)
+        return status_of(backend.process.pid, "VmRSS")
+
+    def report(self, name, **figures):
+        print("\n  %-45s %s" % (name, "  ".join("%s=%s" % item for item in figures.items())), flush=True)
+
+    def test_a_request_head_is_bounded_in_bytes(self):
+        backend = self.start()
+        host = ("Host: 127.0.0.1:%d\r\n" % backend.port).encode()
+        cases = [
+            # name, what opens the request, what is sent again and again after it
+            ("header lines without end", b"GET / HTTP/1.1\r\n" + host, b"X-Filler: abcdefghijklmnopqrstuvwxyz\r\n" * 100),
+            ("a request line without end", b"GET /", b"a" * 4096),
+            ("a header line without end", b"GET / HTTP/1.1\r\n" + host + b"X-Filler: ", b"a" * 4096),
+        ]
+        for name, opening, filler in cases:
+            with self.subTest(name):
+                before = self.baseline(backend)
+                client = CLIENT_T(backend.port)
+                sent = len(opening)
+                client.send(opening)
+                # A flood of 5 s at most: the old server grew by hundreds of megabytes a second.
+                while time.monotonic() - client.started < 5 and client.send(filler):
+                    sent += len(filler)
+                client.poll_end(wait=DEADLINE)
+                grown = status_of(backend.process.pid, "VmRSS") - before
+                client.close()
+                self.report(name, ended_after_s="%.2f" % (client.ended_after or -1), sent_kb=sent // 1024, rss_growth_kb=grown)
+                self.assertIsNotNone(client.ended_after)
+                self.assertLess(client.ended_after, 3.0)
+                self.assertLess(grown, self.MEMORY_SLACK_KB)
+                backend.wait_for_match(r"dropped the connection from 127\.0\.0\.1:\d+: its head is over %d bytes$" % self.HEAD_LIMIT)
+        # A head of everyday size still goes through, and so does a full one just under the bound.
+        self.assertEqual(backend.get("/", extra=["X-Filler: " + "a" * 7000]).status, 200)
+
+    def test_a_request_must_arrive_whole_in_time(self):
+        backend = self.start()
+        head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % backend.port
+        body = json.dumps({"email": INVITED}).encode()
+        post = ("POST /launch/auth/request-code HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                "X-Sonvella-Client: %s\r\nContent-Length: %d\r\n\r\n" % (backend.port, CLIENT, len(body))).encode()
+        cases = [
+            # name, sent at once, then trickled one byte a second (well within the 5 s a read may take)
+            ("the request line trickled", b"", head.encode() + b"\r\n"),
+            ("header lines trickled", head.encode(), b"X-Filler: " + b"a" * 100 + b"\r\n\r\n"),
+            ("the body trickled", post, body),
+        ]
+        before = self.baseline(backend)
+        clients = [(name, CLIENT_T(backend.port), opening, trickle) for name, opening, trickle in cases]
+        for _, client, opening, _ in clients:
+            client.send(opening)
+        # Tick n comes every quarter second; byte n // 4 of each trickle goes out on every fourth (a
+        # late wake-up only delays the next tick).
+        for n in range(int(self.REQUEST_TIME * 4 * 3)):
+            for _, client, _, trickle in clients:
+                if n % 4 == 0 and n // 4 < len(trickle) and client.ended_after is None:
+                    client.send(trickle[n // 4:n // 4 + 1])
+            if all(client.poll_end() for _, client, _, _ in clients):
+                break
+            time.sleep(max(0.0, clients[0][1].started + (n + 1) * 0.25 - time.monotonic()))
+        for name, client, _, _ in clients:
+            with self.subTest(name):
+                client.poll_end(wait=DEADLINE)
+                self.report(name, ended_after_s="%.2f" % (client.ended_after or -1))
+                client.close()
+                self.assertIsNotNone(client.ended_after)
+                self.assertGreater(client.ended_after, self.REQUEST_TIME - 1.0)
+                self.assertLess(client.ended_after, self.REQUEST_TIME + 3.0)
+        self.assertEqual(len([l for l in backend.lines() if re.search(r"dropped the connection from .*: it did not arrive within 5000 ms$", l)]), 3)
+        self.assertLess(status_of(backend.process.pid, "VmRSS") - before, self.MEMORY_SLACK_KB)
+        self.assertNotIn("sign-in code for", backend.text())
+
+    def test_slow_clients_leave_room_for_others(self):
+        backend = self.start()
+        self.baseline(backend)
+        slow = [CLIENT_T(backend.port) for _ in range(10)]
+        request_line = ("GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % backend.port).encode()
+        latencies = []
+        start = time.monotonic()
+        for n in range(12):
+            # Period n: each slow client sends its next byte, then one request as the program sends it.
+            for client in slow:
+                client.send(request_line[n:n + 1])
+            asked = time.monotonic()
+            status = backend.get("/launch/verify-token?token=dev_x").status
+            latencies.append(time.monotonic() - asked)
+            self.assertEqual(status, 401)
+            time.sleep(max(0.0, start + (n + 1) * 0.5 - time.monotonic()))
+        for client in slow:
+            client.close()
+        latencies.sort()
+        self.report("ten slow clients, requests every 0.5 s", median_s="%.3f" % latencies[len(latencies) // 2],
+                    max_s="%.3f" % latencies[-1])
+        self.assertLess(latencies[-1], 2.0)
+
+    def test_connections_over_the_cap_are_refused_at_once(self):
+        backend = self.start()
+        before = self.baseline(backend)
+        threads_before = status_of(backend.process.pid, "Threads")
+        idle = [CLIENT_T(backend.port) for _ in range(self.MAX_CONNECTIONS)]
+        # Once all slots are taken (the backend has accepted them all), every further connection
+        # gets its 503 at once, however many come.
+        def refused():
+            probe = CLIENT_T(backend.port)
+            ended = probe.poll_end(wait=1.0)
+            probe.close()
+            return ended
+        wait_for(refused, "the connection cap to be reached")
+        flood = []
+        start = time.monotonic()
+        for _ in range(500):
+            client = CLIENT_T(backend.port)
+            client.poll_end(wait=DEADLINE)
+            flood.append(client)
+            client.close()
+        flood_s = time.monotonic() - start
+        grown = status_of(backend.process.pid, "VmRSS") - before
+        threads = status_of(backend.process.pid, "Threads")
+        slowest = max(client.ended_after for client in flood)
+        self.report("500 connections over the cap", all_refused_in_s="%.2f" % flood_s, slowest_refusal_s="%.3f" % slowest,
+                    rss_growth_kb=grown, threads="%d->%d" % (threads_before, threads))
+        self.assertTrue(all(client.status() in (503, 0) for client in flood))
+        self.assertGreater(len([client for client in flood if client.status() == 503]), 400)
+        self.assertLess(slowest, 2.0)
+        self.assertLess(grown, self.MEMORY_SLACK_KB)
+        self.assertLessEqual(threads, self.MAX_CONNECTIONS + 4)
+        backend.wait_for_match(r"refused a connection \(\d+ so far\): 32 are open already$")
+        # The idle ones are dropped when their time is up, and the backend serves again.
+        for client in idle:
+            self.assertTrue(client.poll_end(wait=self.REQUEST_TIME + 5.0))
+            client.close()
+        self.assertEqual(backend.get("/").status, 200)
+
+    def test_another_accounts_flood_does_not_spend_the_programs_limits(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run a client as another account")
+        backend = self.start()
+        # Another account on the machine asks for codes and starts Google sign-ins until refused.
+        read_end, write_end = os.pipe()
+        child = os.fork()
+        if child == 0:
+            try:
+                os.close(read_end)
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+                codes = [backend.request_code("n%d@example.com" % i).status for i in range(31)]
+                starts = [backend.post("/launch/auth/google/url", {}).status for _ in range(31)]
+                os.write(write_end, json.dumps([codes, starts]).encode())
+            finally:
+                os._exit(0)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            output = pipe.read()
+        os.waitpid(child, 0)
+        codes, starts = json.loads(output)
+        self.assertEqual((codes[-1], starts[-1]), (429, 429))
+        backend.wait_for_match(r"google/url: too many sign-ins started from uid 65534; refused$")
+        # The program, running as this account, is still served.
+        self.assertEqual(backend.request_code(INVITED).status, 200)
+        self.assertEqual(backend.post("/launch/auth/google/url", {}).status, 200)
 
 
 class CHOSEN_FAILURES_TEST(BACKEND_TEST):

@@ -1,0 +1,188 @@
+#include "backend/auth/auth_session.h"
+
+#include "base/log/file_log.h"
+#include "base/files/private_file.h"
+#include "base/files/regular_file.h"
+#include "base/text/strict_json.h"
+#include "base/text/strict_text.h"
+
+namespace sonvella
+{
+namespace
+{
+constexpr const char* SESSION_FILE_NAME = "sonvella_mac_app_auth.json";
+
+// Far more than a session needs; a larger file is not one this program wrote.
+constexpr size_t MAX_SESSION_FILE_BYTES = 64 * 1024;
+
+namespace member
+{
+constexpr const char* access_token = "access_token";
+constexpr const char* user_email = "user_email";
+constexpr const char* user_role = "user_role";
+constexpr const char* expires_at_iso = "expires_at_iso";
+} // namespace member
+
+// The bytes File::replaceWithText writes for `text`: 8-bit (UTF-8), no byte-order mark,
+// line endings "\r\n".
+juce::MemoryBlock file_bytes (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeText (text, false, false, "\r\n");
+    return out.getMemoryBlock();
+}
+
+} // namespace
+
+AUTH_SESSION_T& auth_session()
+{
+    // A function-local static is initialised exactly once, even with callers on several threads.
+    static AUTH_SESSION_T session = []
+    {
+        AUTH_SESSION_T loaded;
+        load_session (loaded);
+        return loaded;
+    }();
+
+    return session;
+}
+
+bool session_is_valid (const AUTH_SESSION_T& session)
+{
+    return session.access_token.isNotEmpty()
+        && (session.expires_at == 0 || juce::Time::currentTimeMillis() < session.expires_at);
+}
+
+juce::String session_storage_problem (const juce::String& access_token,
+                                      const juce::String& user_email,
+                                      const juce::String& user_role)
+{
+    struct LIMIT_T
+    {
+        const char* name;
+        const juce::String& text;
+        size_t max_bytes;
+    };
+
+    const LIMIT_T limits[] = { { "access token", access_token, MAX_STORED_TOKEN_BYTES },
+                               { "e-mail", user_email, MAX_STORED_EMAIL_BYTES },
+                               { "role", user_role, MAX_STORED_ROLE_BYTES } };
+
+    for (const auto& limit : limits)
+        if (const auto bytes = raw_size_of (limit.text); bytes > limit.max_bytes)
+            return juce::String (limit.name) + " of " + juce::String ((juce::int64) bytes) + " bytes is longer than "
+                 + juce::String ((juce::int64) limit.max_bytes);
+
+    // The texts are within their limits, but escaping in the file makes some characters six
+    // bytes long: the file itself must stay within what load_session reads.
+    AUTH_SESSION_T candidate;
+    candidate.access_token = access_token;
+    candidate.user_email = user_email;
+    candidate.user_role = user_role;
+    candidate.expires_at = juce::Time::currentTimeMillis();
+    const auto file_size = file_bytes (session_file_text (candidate)).getSize();
+
+    if (file_size > MAX_SESSION_FILE_BYTES)
+        return "its file of " + juce::String ((juce::int64) file_size) + " bytes is larger than "
+             + juce::String ((juce::int64) MAX_SESSION_FILE_BYTES);
+
+    return {};
+}
+
+bool save_session (AUTH_SESSION_T& session,
+                   const juce::String& access_token,
+                   const juce::String& user_email,
+                   const juce::String& user_role,
+                   juce::int64 expires_at)
+{
+    // A session whose file the next start would refuse would sign the user out then, silently.
+    if (const auto problem = session_storage_problem (access_token, user_email, user_role); problem.isNotEmpty())
+    {
+        log_line ("[auth] session not stored, sign-in refused: " + problem);
+        return false;
+    }
+
+    session.access_token = access_token;
+    session.user_email = user_email;
+    session.user_role = user_role;
+    session.expires_at = expires_at;
+
+    // The session holds a bearer token: only its user may read the file. Without a home folder
+    // the session lasts as long as the process.
+    if (const auto file = session_file(); file.getFullPathName().isNotEmpty())
+        replace_private_file (file, file_bytes (session_file_text (session)));
+
+    return true;
+}
+
+void clear_session (AUTH_SESSION_T& session)
+{
+    session = {};
+
+    const auto file = session_file();
+
+    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+        file.deleteFile();
+}
+
+void load_session (AUTH_SESSION_T& session)
+{
+    session = {};
+
+    const auto file = session_file();
+    juce::MemoryBlock bytes;
+    const auto read = read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes);
+
+    // Something in the file's place that is not a small regular file (a FIFO would block the
+    // start) counts as no session.
+    if (read == READ_FILE_REFUSED)
+        log_line ("[auth] stored session is not a regular file of at most " + juce::String ((int) MAX_SESSION_FILE_BYTES)
+                  + " bytes; not read");
+
+    if (read != READ_FILE_OK)
+        return;
+
+    // The file comes from outside the program: it is read only as strict JSON in UTF-8. Bytes
+    // that are not even text are noted once; any other unreadable file is left silently.
+    juce::var parsed;
+
+    if (! is_strict_utf8 (bytes.getData(), bytes.getSize()))
+    {
+        log_line (juce::String ("[auth] stored session is ") + NOT_STRICT_UTF8 + "; not read");
+        return;
+    }
+
+    if (parse_strict_json (bytes.getData(), bytes.getSize(), parsed).failed())
+        return;
+
+    const auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    session.access_token = object->getProperty (member::access_token).toString();
+    session.user_email = object->getProperty (member::user_email).toString();
+    session.user_role = object->getProperty (member::user_role).toString();
+
+    const auto expiry_text = object->getProperty (member::expires_at_iso).toString();
+
+    if (expiry_text.isNotEmpty())
+        session.expires_at = juce::Time::fromISO8601 (expiry_text).toMilliseconds();
+}
+
+juce::File session_file()
+{
+    return get_app_data_file (SESSION_FILE_NAME);
+}
+
+juce::String session_file_text (const AUTH_SESSION_T& session)
+{
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty (member::access_token, session.access_token);
+    object->setProperty (member::user_email, session.user_email);
+    object->setProperty (member::user_role, session.user_role);
+    object->setProperty (member::expires_at_iso, juce::Time (session.expires_at).toISO8601 (true));
+
+    return juce::JSON::toString (juce::var (object.get()), true, 15);
+}
+} // namespace sonvella

@@ -1,0 +1,63 @@
+// The stored sign-in: one process-wide AUTH_SESSION_T, kept in the JSON file
+// "Sonvella/sonvella_mac_app_auth.json" of the user's application-data folder so that the next
+// start can resume without signing in again. Used on the message thread only.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace sonvella
+{
+struct AUTH_SESSION_T
+{
+    // Bearer token from the backend.
+    juce::String access_token;
+    juce::String user_email;
+    // The user's role as the backend reported it.
+    juce::String user_role;
+    // End of validity in milliseconds since 1970-01-01 UTC; 0 means no expiry.
+    juce::int64 expires_at = 0;
+};
+
+// The process-wide session, filled from the session file on the first call (thread-safe).
+AUTH_SESSION_T& auth_session();
+
+// True when the session holds a token that has not expired.
+bool session_is_valid (const AUTH_SESSION_T& session);
+
+// The longest texts a stored session holds, in UTF-8 bytes: far more than any backend sends for
+// them, and together well inside the bound load_session reads.
+inline constexpr size_t MAX_STORED_TOKEN_BYTES = 16 * 1024;
+inline constexpr size_t MAX_STORED_EMAIL_BYTES = 320;
+inline constexpr size_t MAX_STORED_ROLE_BYTES = 1024;
+
+// Why a session of these texts could not be stored so that load_session reads it back (a text
+// over its limit above, or a file over the reader's bound); empty when it can.
+juce::String session_storage_problem (const juce::String& access_token,
+                                      const juce::String& user_email,
+                                      const juce::String& user_role);
+
+// Sets the four fields and replaces the session file with them; a failed write is ignored. A
+// session that session_storage_problem refuses is neither set nor written: false, with one log
+// line, and the session and its file stay as they were.
+bool save_session (AUTH_SESSION_T& session,
+                   const juce::String& access_token,
+                   const juce::String& user_email,
+                   const juce::String& user_role,
+                   juce::int64 expires_at);
+
+// Empties the session and deletes the session file. A failed delete is ignored.
+void clear_session (AUTH_SESSION_T& session);
+
+// Replaces the session's fields with what the session file holds; a missing, unreadable,
+// too deeply nested or non-object file gives an empty session. Something in the file's place
+// that is not a regular file of at most 64 KiB is not read (one log line) and gives an empty
+// session too.
+void load_session (AUTH_SESSION_T& session);
+
+// The session file's path; creates the "Sonvella" folder when nothing of that name exists. A File
+// with no path when the user has no usable home folder: nothing is then read or written.
+juce::File session_file();
+
+// The one-line JSON text that save_session writes for `session`.
+juce::String session_file_text (const AUTH_SESSION_T& session);
+} // namespace sonvella

@@ -1,0 +1,29 @@
+// Where the user's own files go: the home folder as the environment (or, without HOME, the
+// account's entry in the password database) names it, the application-data directory inside it,
+// and on Linux the XDG base folders. When there is no sound home folder the program places no
+// files of its own rather than guess one (the root folder, the working folder).
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace sonvella
+{
+// The user's home folder. On Linux: $HOME, or the account's home in the password database when
+// HOME is unset, as the framework and the desktop's libraries take it; a File with no path when
+// that value is empty, relative or not UTF-8 text (home_folder_problem says which).
+juce::File user_home_folder();
+
+// Why user_home_folder has no path ("HOME is empty", "HOME is not UTF-8 text", ...); empty when
+// there is a home folder.
+juce::String home_folder_problem();
+
+// JUCE's userApplicationDataDirectory (on Linux ~/.config, on Windows the roaming application
+// data folder), or a File with no path when there is no home folder to put it in.
+juce::File user_app_data_directory();
+
+// Linux: the folder an XDG base-directory variable names (XDG_DATA_HOME, XDG_CONFIG_HOME), or
+// `fallback` under the home folder when the variable is unset, empty, relative or not UTF-8 text
+// (the last is said once in the log); a File with no path when the variable is unusable and there
+// is no home folder.
+juce::File xdg_base_folder (const char* variable, const char* fallback);
+} // namespace sonvella

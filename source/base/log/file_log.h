@@ -1,0 +1,37 @@
+// The diagnostic log: "sonvella.log" in the "Sonvella" folder of the user's application-data
+// directory, readable by its user only, started once per process, plus the one way the program
+// writes a line.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace sonvella
+{
+// Starts the process-wide file logger and makes it JUCE's current logger. A second call does
+// nothing. Without a usable home folder no file is written: one line says so (to JUCE's default
+// destination, standard error) and the lines go there too.
+void start_file_log();
+
+// Lines are cut to this many characters (an ellipsis marks the cut): a value from outside may be
+// as long as a reply.
+inline constexpr int MAX_LOG_LINE_CHARACTERS = 4096;
+
+// Writes one whole line ("[tag] message") through JUCE's current logger. Lines carry values from
+// outside (addresses, e-mails, backend messages): the line goes out as escape_log_line makes it,
+// so no value can start a line of its own or fill the log.
+void log_line (const juce::String& line);
+
+// `line` with every control character (C0, DEL, C1, the Unicode line and paragraph separators
+// and the bidirectional embeddings, overrides and isolates U+202A-U+202E, U+2066-U+2069) written
+// as "\n", "\r", "\t", "\xHH" or "\uHHHH" and every backslash as "\\", then cut to
+// MAX_LOG_LINE_CHARACTERS. Up to the cut, the escaping reads back to exactly one line.
+juce::String escape_log_line (const juce::String& line);
+
+// The folder holding the log and the stored session: <application data>/Sonvella. A File with no
+// path when the user has no usable home folder (base/files/home_folder.h).
+juce::File get_app_data_folder();
+
+// The file `name` in that folder, which is created (readable by its user only) when it does not
+// exist yet. A File with no path when there is no such folder.
+juce::File get_app_data_file (const juce::String& name);
+} // namespace sonvella

@@ -1,0 +1,79 @@
+#include "view/renderer/component_image_cache.h"
+
+#include <cmath>
+
+namespace sonvella
+{
+namespace
+{
+// How many screen pixels one unit of the component spans, when that is a whole number. Only then
+// does each image pixel land on exactly one screen pixel, so that the image holds what direct
+// painting would have drawn; at 125 % or 150 % it could not, and the component is painted directly.
+int whole_pixel_scale (float scale)
+{
+    const auto whole = std::round (scale);
+    return whole >= 1.0f && std::abs (scale - whole) < 1.0e-4f ? static_cast<int> (whole) : 0;
+}
+} // namespace
+
+COMPONENT_IMAGE_CACHE_T::COMPONENT_IMAGE_CACHE_T (juce::Component& owner_to_draw)
+    : owner (owner_to_draw)
+{
+}
+
+void COMPONENT_IMAGE_CACHE_T::paint (juce::Graphics& g)
+{
+    const auto scale = whole_pixel_scale (g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    // A component that is not opaque would need the image blended over what lies beneath it,
+    // which rounds differently from drawing in place.
+    if (scale == 0 || ! owner.isOpaque())
+    {
+        releaseResources();
+        owner.paintEntireComponent (g, false);
+        return;
+    }
+
+    const auto bounds = owner.getLocalBounds();
+    const auto image_bounds = bounds * scale;
+
+    if (image.getBounds() != image_bounds)
+    {
+        image = juce::Image (juce::Image::RGB, juce::jmax (1, image_bounds.getWidth()), juce::jmax (1, image_bounds.getHeight()), false);
+        valid_area.clear();
+    }
+
+    if (! valid_area.containsRectangle (bounds))
+    {
+        juce::Graphics image_graphics (image);
+        image_graphics.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+
+        for (const auto& valid : valid_area)
+            image_graphics.excludeClipRegion (valid);
+
+        owner.paintEntireComponent (image_graphics, true);
+        valid_area = bounds;
+    }
+
+    g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / static_cast<float> (scale)), false);
+}
+
+bool COMPONENT_IMAGE_CACHE_T::invalidateAll()
+{
+    valid_area.clear();
+    return true;
+}
+
+bool COMPONENT_IMAGE_CACHE_T::invalidate (const juce::Rectangle<int>& area)
+{
+    valid_area.subtract (area);
+    return true;
+}
+
+void COMPONENT_IMAGE_CACHE_T::releaseResources()
+{
+    image = {};
+    valid_area.clear();
+}
+} // namespace sonvella

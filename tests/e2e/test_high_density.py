@@ -1,0 +1,135 @@
+"""The program on a high-density screen: each way a desktop asks for a scale of 2 opens the window at
+twice the design's size in the screen's pixels, with the design drawn at the doubled positions.
+
+Each case runs on an X server of its own (Xvfb, no window manager) big enough for the doubled
+window, kept from resetting when its last client leaves, so a resource set before the program
+starts is still there when it does.
+"""
+import os
+import subprocess
+import tempfile
+import unittest
+
+from sonvella_driver import SONVELLA_APP_T, capture_painted, near, pixel, run, wait_for
+
+PROGRAM = os.environ["SONVELLA_APP"]
+
+BACKGROUND = (26, 26, 46)   # the design's background
+ACCENT = (68, 136, 255)     # the "Get Started" button, 220 x 56 at 530, 420 of the welcome screen
+
+
+class X_SERVER_T:
+    """An Xvfb of its own on a free display number."""
+
+    def __init__(self, *args):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "3200x2000x24", "-nolisten", "tcp", "-noreset"]
+            + list(args),
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.process.kill()
+            self.process.wait()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class HIGH_DENSITY_TEST(unittest.TestCase):
+    def setUp(self):
+        self.outer_display = os.environ.get("DISPLAY")
+        self.helpers = []
+        self.shots = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        for helper in reversed(self.helpers):
+            helper.terminate()
+            helper.wait()
+        if self.outer_display is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.outer_display
+        self.shots.cleanup()
+
+    def serve_xsettings(self, text):
+        config = os.path.join(self.shots.name, "xsettingsd.conf")
+        with open(config, "w") as f:
+            f.write(text)
+        console = os.path.join(self.shots.name, "xsettingsd.log")
+        with open(console, "w") as out:
+            helper = subprocess.Popen(["xsettingsd", "-c", config], stdout=out, stderr=subprocess.STDOUT)
+        self.helpers.append(helper)
+
+        def serving():
+            self.assertIsNone(helper.poll(), "xsettingsd exited")
+            with open(console) as f:
+                return "Took ownership of selection _XSETTINGS_S0" in f.read()
+        wait_for(serving, what="xsettingsd serving the display's settings")
+
+    def set_resources(self, text):
+        result = subprocess.run(["xrdb", "-nocpp", "-merge"], input=text, text=True, capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def open_window(self, scale, server_args=(), env=None, prepare=None):
+        """Starts the program on a new X server and checks its window at `scale`: its size and the
+        welcome screen's background and button on either side of the button's left edge."""
+        server = X_SERVER_T(*server_args)
+        try:
+            os.environ["DISPLAY"] = server.display
+            if prepare is not None:
+                prepare()
+            app_env = {"DISPLAY": server.display, "GDK_SCALE": None}
+            app_env.update(env or {})
+            with SONVELLA_APP_T(PROGRAM, env=app_env) as app:
+                app.wait_for_log("[boot] file logger -> ")
+                wait_for(lambda: app.geometry()[2:] == (1280 * scale, 744 * scale),
+                         what="the window at %d x %d" % (1280 * scale, 744 * scale), deadline=20)
+
+                shot = capture_painted(app, os.path.join(self.shots.name, "window.png"))
+                menu_bar = 24 * scale
+
+                def at(x, y):
+                    return pixel(shot, x, menu_bar + y)
+
+                # The button's edge at design x 530 lies between the pixels 530s - 1 and 530s, each
+                # in its own colour: drawn at the screen's resolution, not as an image of the design
+                # size scaled up, which would blend the two pixels beside the edge.
+                for x, y, expected in ((20 * scale, 20 * scale, BACKGROUND),
+                                       (530 * scale - 1, 448 * scale, BACKGROUND),
+                                       (530 * scale, 448 * scale, ACCENT),
+                                       (749 * scale, 448 * scale, ACCENT),
+                                       (750 * scale, 448 * scale, BACKGROUND)):
+                    self.assertTrue(near(at(x, y), expected), "pixel %d, %d is %s, not %s" % (x, y, at(x, y), expected))
+                self.assertEqual(app.stop(), 0)
+        finally:
+            for helper in reversed(self.helpers):
+                helper.terminate()
+                helper.wait()
+            self.helpers = []
+            server.close()
+
+    def test_nothing_asked_opens_at_the_design_size(self):
+        self.open_window(1)
+
+    def test_xsettings_window_scaling_factor(self):
+        self.open_window(2, prepare=lambda: self.serve_xsettings("Gdk/WindowScalingFactor 2\n"))
+
+    def test_xft_dpi_resource(self):
+        self.open_window(2, prepare=lambda: self.set_resources("Xft.dpi: 192\n"))
+
+    def test_gdk_scale(self):
+        self.open_window(2, env={"GDK_SCALE": "2"})
+
+    def test_screen_of_192_dpi(self):
+        # With GNOME's "automatic" scaling-factor of 0, where gsettings is installed, or none.
+        self.open_window(2, server_args=("-dpi", "192"))
+
+
+if __name__ == "__main__":
+    unittest.main()
