@@ -10,7 +10,7 @@ set(SONVELLA_LAYERS base backend platform flow view shell)
 set(SONVELLA_LAYER_base_USES "")
 # HTTP JSON requests, the authentication API, the stored session.
 set(SONVELLA_LAYER_backend_USES base)
-# The operating system: URL scheme, updates, browser, menu bar, About box, audio settings.
+# The operating system: URL scheme, updates, browser, menu bar, About box, audio settings, screen readers.
 set(SONVELLA_LAYER_platform_USES base)
 # The application context, the view state machine and the sign-in flows.
 set(SONVELLA_LAYER_flow_USES base backend platform)

@@ -99,6 +99,12 @@ if(SONVELLA_PLATFORM STREQUAL "linux")
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(expat REQUIRED IMPORTED_TARGET expat)
     target_link_libraries(Sonvella PRIVATE PkgConfig::expat)
+    # The screen-reader bridge speaks AT-SPI 2 over D-Bus with libdbus; AT-SPI's role, state and
+    # interface numbers come from libatspi's constants header, which needs nothing else.
+    pkg_check_modules(dbus REQUIRED IMPORTED_TARGET dbus-1)
+    find_path(SONVELLA_ATSPI_INCLUDE_DIR atspi/atspi-constants.h PATH_SUFFIXES at-spi-2.0 REQUIRED)
+    target_link_libraries(Sonvella PUBLIC PkgConfig::dbus)
+    target_include_directories(Sonvella PUBLIC "${SONVELLA_ATSPI_INCLUDE_DIR}")
 endif()
 
 # The JUCE modules are compiled into this library alone. Other targets that link it see the

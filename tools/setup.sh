@@ -48,6 +48,8 @@ run_packages=(
     # the Debian package: CPack finds its programs' types with file; xdg-utils, which the program
     # hands links and pages to
     file xdg-utils
+    # the screen-reader bridge: libdbus, and libatspi's header of AT-SPI's role and state numbers
+    libdbus-1-dev libatspi2.0-dev
 )
 
 # What only the test command needs (tools/setup.sh --with-tests).
@@ -58,6 +60,9 @@ test_packages=(
     # the end-to-end test of a start without HOME: a private password database (nss_wrapper), so
     # the real account's home stays untouched
     libnss-wrapper
+    # the screen-reader end-to-end test: a private session bus (dbus-run-session), the
+    # accessibility bus and its registry, the AT-SPI client library screen readers use, and Orca
+    dbus at-spi2-core python3-pyatspi orca
     # the reverse proxy that an end-to-end test puts in front of the development backend
     nginx-light
     # the end-to-end test of a high-density screen asks for a scale of 2 through the XSETTINGS

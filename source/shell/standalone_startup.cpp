@@ -6,6 +6,7 @@
 #include "base/files/home_folder.h"
 #include "base/process_instances.h"
 #include "flow/signin/google_signin.h"
+#include "platform/accessibility/screen_reader_bridge.h"
 #include "platform/menus/main_menu_bar.h"
 #include "platform/updates/updater_win.h"
 #include "platform/url_scheme/url_scheme_interface.h"
@@ -40,6 +41,9 @@ void run_standalone_startup (APP_CONTEXT_T& context)
 
     get_main_menu_bar();
 
+    // Screen readers hear of the windows and controls from here on; without a bus this only logs.
+    start_screen_reader_bridge();
+
     if (url_scheme_handler_instance() == nullptr)
         url_scheme_handler_instance() = create_url_scheme_handler();
 
@@ -52,6 +56,7 @@ void run_standalone_startup (APP_CONTEXT_T& context)
 void run_standalone_shutdown()
 {
     release_main_menu_bar();
+    stop_screen_reader_bridge();
 
     // A request or the browser opener still running would otherwise meet the framework's static
     // objects as the process destroys them. Requests end by their deadline, so the wait is

@@ -1,0 +1,150 @@
+// The Accessible interface, which every object has: name, role, states, the tree around it.
+#include "platform/accessibility/linux/atspi_call.h"
+#include "platform/accessibility/linux/atspi_mapping.h"
+
+#include <atspi/atspi-constants.h>
+
+namespace sonvella
+{
+namespace
+{
+std::uint32_t role_number (const ATSPI_CALL_T& call)
+{
+    return call.handler == nullptr ? (std::uint32_t) ATSPI_ROLE_APPLICATION : atspi_role_of (call.handler->getRole());
+}
+
+juce::StringArray interface_names (const juce::AccessibilityHandler* handler)
+{
+    if (handler == nullptr)
+        return { ATSPI_DBUS_INTERFACE_ACCESSIBLE, ATSPI_DBUS_INTERFACE_APPLICATION };
+
+    juce::StringArray names { ATSPI_DBUS_INTERFACE_ACCESSIBLE, ATSPI_DBUS_INTERFACE_COMPONENT };
+
+    if (! atspi_actions_of (*handler).empty())
+        names.add (ATSPI_DBUS_INTERFACE_ACTION);
+
+    if (handler->getValueInterface() != nullptr)
+        names.add (ATSPI_DBUS_INTERFACE_VALUE);
+
+    if (auto* text = handler->getTextInterface())
+    {
+        names.add (ATSPI_DBUS_INTERFACE_TEXT);
+
+        if (! text->isReadOnly())
+            names.add (ATSPI_DBUS_INTERFACE_EDITABLE_TEXT);
+    }
+
+    return names;
+}
+} // namespace
+
+DBusMessage* answer_accessible (const ATSPI_CALL_T& call)
+{
+    if (call.is ("GetChildren"))
+    {
+        return call.reply_with ([&] (DBUS_WRITER_T& out)
+        {
+            out.array ("(so)", [&] (DBUS_WRITER_T& list)
+            {
+                for (auto* child : ATSPI_OBJECTS_T::children_of (call.handler))
+                    list.reference (call.bus_name, call.objects.path_of (child));
+            });
+        });
+    }
+
+    if (call.is ("GetChildAtIndex"))
+    {
+        dbus_int32_t index = 0;
+
+        if (! call.read (DBUS_TYPE_INT32, &index))
+            return call.invalid_arguments();
+
+        const auto children = ATSPI_OBJECTS_T::children_of (call.handler);
+
+        if (index < 0 || (size_t) index >= children.size())
+            return call.error (DBUS_ERROR_INVALID_ARGS, "no child at that index");
+
+        return call.reply_reference (children[(size_t) index]);
+    }
+
+    if (call.is ("GetIndexInParent"))
+    {
+        const auto index = call.handler == nullptr ? -1 : ATSPI_OBJECTS_T::index_in_parent (*call.handler);
+        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (index); });
+    }
+
+    if (call.is ("GetRole"))
+        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.uint32 (role_number (call)); });
+
+    if (call.is ("GetRoleName") || call.is ("GetLocalizedRoleName"))
+        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.text (atspi_role_name (role_number (call))); });
+
+    if (call.is ("GetState"))
+    {
+        const auto states = call.handler == nullptr ? std::array<std::uint32_t, 2> {} : atspi_states_of (*call.handler);
+
+        return call.reply_with ([&] (DBUS_WRITER_T& out)
+        {
+            out.array ("u", [&] (DBUS_WRITER_T& words)
+            {
+                words.uint32 (states[0]);
+                words.uint32 (states[1]);
+            });
+        });
+    }
+
+    if (call.is ("GetAttributes"))
+        return call.reply_with ([] (DBUS_WRITER_T& out) { out.empty_attributes(); });
+
+    if (call.is ("GetRelationSet"))
+        return call.reply_with ([] (DBUS_WRITER_T& out) { out.array ("(ua(so))", [] (DBUS_WRITER_T&) {}); });
+
+    if (call.is ("GetApplication"))
+        return call.reply_reference (nullptr);
+
+    if (call.is ("GetInterfaces"))
+    {
+        return call.reply_with ([&] (DBUS_WRITER_T& out)
+        {
+            out.array ("s", [&] (DBUS_WRITER_T& list)
+            {
+                for (const auto& name : interface_names (call.handler))
+                    list.text (name);
+            });
+        });
+    }
+
+    return nullptr;
+}
+
+bool write_accessible_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRITER_T& out)
+{
+    const juce::String property (name);
+    auto* handler = call.handler;
+
+    if (property == "Name")
+        out.variant ("s", [&] (DBUS_WRITER_T& v) { v.text (handler == nullptr ? call.application_name : handler->getTitle()); });
+    else if (property == "Description")
+        out.variant ("s", [&] (DBUS_WRITER_T& v) { v.text (handler == nullptr ? juce::String() : handler->getDescription()); });
+    else if (property == "HelpText")
+        out.variant ("s", [&] (DBUS_WRITER_T& v) { v.text (handler == nullptr ? juce::String() : handler->getHelp()); });
+    else if (property == "Locale")
+        out.variant ("s", [] (DBUS_WRITER_T& v) { v.text ("C"); });
+    else if (property == "AccessibleId")
+        out.variant ("s", [&] (DBUS_WRITER_T& v) { v.text (handler == nullptr ? juce::String() : handler->getComponent().getComponentID()); });
+    else if (property == "ChildCount")
+        out.variant ("i", [&] (DBUS_WRITER_T& v) { v.int32 ((std::int32_t) ATSPI_OBJECTS_T::children_of (handler).size()); });
+    else if (property == "Parent")
+        out.variant ("(so)", [&] (DBUS_WRITER_T& v)
+        {
+            if (handler == nullptr)
+                v.reference (call.objects.desktop_bus_name, call.objects.desktop_path);
+            else
+                v.reference (call.bus_name, call.objects.path_of (ATSPI_OBJECTS_T::parent_of (*handler)));
+        });
+    else
+        return false;
+
+    return true;
+}
+} // namespace sonvella

@@ -1,0 +1,53 @@
+// The Value interface: a number box's value and range, or the shown text of a text-valued
+// control; a client's new CurrentValue is set through JUCE's value interface, as an edit.
+#include "platform/accessibility/linux/atspi_call.h"
+
+#include <limits>
+
+namespace sonvella
+{
+bool write_value_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRITER_T& out)
+{
+    auto* value = call.handler == nullptr ? nullptr : call.handler->getValueInterface();
+
+    if (value == nullptr)
+        return false;
+
+    const juce::String property (name);
+    const auto range = value->getRange();
+    const auto number = [&out] (double x) { out.variant ("d", [x] (DBUS_WRITER_T& v) { v.number (x); }); };
+
+    if (property == "CurrentValue")
+        number (value->getCurrentValue());
+    else if (property == "MinimumValue")
+        number (range.isValid() ? range.getMinimumValue() : std::numeric_limits<double>::lowest());
+    else if (property == "MaximumValue")
+        number (range.isValid() ? range.getMaximumValue() : std::numeric_limits<double>::max());
+    else if (property == "MinimumIncrement")
+        number (range.isValid() ? range.getInterval() : 0.0);
+    else if (property == "Text")
+        out.variant ("s", [&] (DBUS_WRITER_T& v) { v.text (value->getCurrentValueAsString()); });
+    else
+        return false;
+
+    return true;
+}
+
+bool set_value_property (const ATSPI_CALL_T& call, const char* name, DBusMessageIter& variant)
+{
+    auto* value = call.handler == nullptr ? nullptr : call.handler->getValueInterface();
+
+    if (value == nullptr || value->isReadOnly() || juce::String (name) != "CurrentValue"
+        || dbus_message_iter_get_arg_type (&variant) != DBUS_TYPE_DOUBLE)
+        return false;
+
+    double number = 0.0;
+    dbus_message_iter_get_basic (&variant, &number);
+
+    if (! std::isfinite (number))
+        return false;
+
+    value->setValue (number);
+    return true;
+}
+} // namespace sonvella
