@@ -71,6 +71,8 @@ test_packages=(
     # the audio tests and the dropout benchmark: a JACK server with its dummy driver (no sound card
     # needed) and its port tools
     jackd2
+    # the house style and the linter (tools/format.sh, tools/tidy.sh)
+    clang-format clang-tidy
     # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,
     # and the symbolizer that names the lines of a finding
     clang libclang-rt-14-dev llvm

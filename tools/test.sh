@@ -9,6 +9,9 @@ build_dir="$root/build"
 
 "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaTests Sonvella_Standalone SonvellaDevBackend SonvellaBenchmarks
 
+# Every C++ file in the house style (tools/format.sh formats them).
+"$root/tools/format.sh" --check
+
 "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" "$@"
 
 if [ $# -eq 0 ]; then

@@ -22,17 +22,23 @@ class URL_SCHEME_INTERFACE_T;
 template <typename OBJECT_T>
 struct INSTANCE_DELETER_T
 {
-    INSTANCE_DELETER_T() noexcept = default;
-    INSTANCE_DELETER_T (std::default_delete<OBJECT_T>) noexcept {}
+    INSTANCE_DELETER_T()
+    noexcept = default;
+    INSTANCE_DELETER_T (std::default_delete<OBJECT_T>)
+    noexcept {}
 
     void operator() (OBJECT_T* object) const;
 };
 
 // Defined by each slot's owner.
-template <> void INSTANCE_DELETER_T<juce::FileLogger>::operator() (juce::FileLogger*) const;
-template <> void INSTANCE_DELETER_T<UPDATER_INTERFACE_T>::operator() (UPDATER_INTERFACE_T*) const;
-template <> void INSTANCE_DELETER_T<URL_SCHEME_INTERFACE_T>::operator() (URL_SCHEME_INTERFACE_T*) const;
-template <> void INSTANCE_DELETER_T<MAIN_MENU_BAR_T>::operator() (MAIN_MENU_BAR_T*) const;
+template <>
+void INSTANCE_DELETER_T<juce::FileLogger>::operator() (juce::FileLogger*) const;
+template <>
+void INSTANCE_DELETER_T<UPDATER_INTERFACE_T>::operator() (UPDATER_INTERFACE_T*) const;
+template <>
+void INSTANCE_DELETER_T<URL_SCHEME_INTERFACE_T>::operator() (URL_SCHEME_INTERFACE_T*) const;
+template <>
+void INSTANCE_DELETER_T<MAIN_MENU_BAR_T>::operator() (MAIN_MENU_BAR_T*) const;
 
 template <typename OBJECT_T>
 using INSTANCE_PTR_T = std::unique_ptr<OBJECT_T, INSTANCE_DELETER_T<OBJECT_T>>;

@@ -12,7 +12,7 @@ void EDITOR_SIZE_RULES_T::checkBounds (juce::Rectangle<int>& bounds,
 {
     // For a component with a parent the limits are the parent's size.
     const auto fills_limits = ! limits.isEmpty() && bounds.getWidth() == limits.getWidth()
-                              && bounds.getHeight() == limits.getHeight();
+        && bounds.getHeight() == limits.getHeight();
 
     if (! fills_limits)
     {

@@ -23,8 +23,20 @@ PLUGIN_EDITOR_T::~PLUGIN_EDITOR_T()
     setConstrainer (nullptr);
 }
 
-void PLUGIN_EDITOR_T::parentHierarchyChanged() { holder.configure_host_window (*this); }
-void PLUGIN_EDITOR_T::paint (juce::Graphics& g) { holder.paint (g); }
-void PLUGIN_EDITOR_T::resized() { holder.resized (*this); }
-void PLUGIN_EDITOR_T::parentSizeChanged() { holder.fill_parent (*this); }
+void PLUGIN_EDITOR_T::parentHierarchyChanged()
+{
+    holder.configure_host_window (*this);
+}
+void PLUGIN_EDITOR_T::paint (juce::Graphics& g)
+{
+    holder.paint (g);
+}
+void PLUGIN_EDITOR_T::resized()
+{
+    holder.resized (*this);
+}
+void PLUGIN_EDITOR_T::parentSizeChanged()
+{
+    holder.fill_parent (*this);
+}
 } // namespace sonvella

@@ -21,7 +21,10 @@ PLUGIN_PROCESSOR_T::~PLUGIN_PROCESSOR_T()
         run_standalone_shutdown();
 }
 
-const juce::String PLUGIN_PROCESSOR_T::getName() const { return "Sonvella"; }
+const juce::String PLUGIN_PROCESSOR_T::getName() const
+{
+    return "Sonvella";
+}
 void PLUGIN_PROCESSOR_T::prepareToPlay (double, int) {}
 void PLUGIN_PROCESSOR_T::releaseResources() {}
 
@@ -31,16 +34,43 @@ void PLUGIN_PROCESSOR_T::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     context.process_block (buffer, midi, getTotalNumInputChannels(), getTotalNumOutputChannels());
 }
 
-double PLUGIN_PROCESSOR_T::getTailLengthSeconds() const { return 0.0; }
-bool PLUGIN_PROCESSOR_T::acceptsMidi() const { return true; }
-bool PLUGIN_PROCESSOR_T::producesMidi() const { return true; }
-bool PLUGIN_PROCESSOR_T::isMidiEffect() const { return false; }
-juce::AudioProcessorEditor* PLUGIN_PROCESSOR_T::createEditor() { return new PLUGIN_EDITOR_T (*this); }
-bool PLUGIN_PROCESSOR_T::hasEditor() const { return true; }
-int PLUGIN_PROCESSOR_T::getNumPrograms() { return 1; }
-int PLUGIN_PROCESSOR_T::getCurrentProgram() { return 0; }
+double PLUGIN_PROCESSOR_T::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool PLUGIN_PROCESSOR_T::acceptsMidi() const
+{
+    return true;
+}
+bool PLUGIN_PROCESSOR_T::producesMidi() const
+{
+    return true;
+}
+bool PLUGIN_PROCESSOR_T::isMidiEffect() const
+{
+    return false;
+}
+juce::AudioProcessorEditor* PLUGIN_PROCESSOR_T::createEditor()
+{
+    return new PLUGIN_EDITOR_T (*this);
+}
+bool PLUGIN_PROCESSOR_T::hasEditor() const
+{
+    return true;
+}
+int PLUGIN_PROCESSOR_T::getNumPrograms()
+{
+    return 1;
+}
+int PLUGIN_PROCESSOR_T::getCurrentProgram()
+{
+    return 0;
+}
 void PLUGIN_PROCESSOR_T::setCurrentProgram (int) {}
-const juce::String PLUGIN_PROCESSOR_T::getProgramName (int) { return {}; }
+const juce::String PLUGIN_PROCESSOR_T::getProgramName (int)
+{
+    return {};
+}
 void PLUGIN_PROCESSOR_T::changeProgramName (int, const juce::String&) {}
 
 // The program keeps no plug-in state: nothing is saved and nothing is restored.

@@ -1,10 +1,10 @@
 #include "shell/standalone_startup.h"
 
 #include "base/app_colours.h"
-#include "base/threads/detached_thread.h"
-#include "base/log/file_log.h"
 #include "base/files/home_folder.h"
+#include "base/log/file_log.h"
 #include "base/process_instances.h"
+#include "base/threads/detached_thread.h"
 #include "flow/signin/google_signin.h"
 #include "platform/accessibility/screen_reader_bridge.h"
 #include "platform/menus/main_menu_bar.h"

@@ -4,16 +4,16 @@
 #include "backend/auth/auth_session.h"
 #include "base/app_colours.h"
 #include "base/log/file_log.h"
-#include "base/text/strict_json.h"
 #include "base/named_resource.h"
+#include "base/text/strict_json.h"
 #include "base/threads/while_alive.h"
 #include "flow/app_context.h"
 #include "flow/signin/sign_in.h"
 #include "flow/view_states/view_state.h"
 #include "flow/view_states/view_state_machine.h"
-#include "view/renderer/component_image_cache.h"
 #include "view/controls/control_kinds.h"
 #include "view/design/design_parser.h"
+#include "view/renderer/component_image_cache.h"
 #include "view/renderer/figma_node_renderer.h"
 
 #include <cmath>
@@ -269,14 +269,13 @@ void MVP_VIEW_COMPONENT_T::resume_session()
         // A refused token only clears the stored file: this run stays signed in. A result that
         // arrives after the context is gone is dropped.
         if (session.access_token.isNotEmpty())
-            context->backend.api.verify_token (session.access_token, while_alive (*context, [] (APP_CONTEXT_T&, const AUTH_RESULT_T& result)
-            {
-                if (result.ok)
-                    return;
+            context->backend.api.verify_token (session.access_token, while_alive (*context, [] (APP_CONTEXT_T&, const AUTH_RESULT_T& result) {
+                                                   if (result.ok)
+                                                       return;
 
-                log_line (juce::String::fromUTF8 ("[mvp_view] stored token rejected \xe2\x80\x94 clearing"));
-                clear_session (auth_session());
-            }));
+                                                   log_line (juce::String::fromUTF8 ("[mvp_view] stored token rejected \xe2\x80\x94 clearing"));
+                                                   clear_session (auth_session());
+                                               }));
 
         return;
     }

@@ -4,8 +4,8 @@
 //
 //   build/SonvellaBenchmarks --benchmark_filter=Design --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
-#include "base/text/strict_json.h"
 #include "base/named_resource.h"
+#include "base/text/strict_json.h"
 #include "view/design/design_parser.h"
 
 #include <benchmark/benchmark.h>
@@ -15,8 +15,7 @@ namespace
 {
 const juce::String& design_text()
 {
-    static const juce::String text = []
-    {
+    static const juce::String text = [] {
         int size = 0;
         const auto* data = sonvella::get_named_resource ("design_json", size);
         return data == nullptr ? juce::String() : juce::String::fromUTF8 (data, size);
@@ -33,8 +32,7 @@ int parse_all_states (const juce::String& text, bool write_back)
         return -1;
 
     int parsed = 0;
-    const auto parse_state = [&] (const juce::var& value)
-    {
+    const auto parse_state = [&] (const juce::var& value) {
         const auto node = write_back ? sonvella::parse_figma_json (juce::JSON::toString (value, false, 15))
                                      : (sonvella::has_node_type (value) ? std::optional (sonvella::parse_figma_node (value))
                                                                         : std::nullopt);
@@ -66,8 +64,14 @@ void parse_all_states_bench (benchmark::State& state, bool write_back)
     state.SetBytesProcessed (state.iterations() * (int64_t) text.getNumBytesAsUTF8());
 }
 
-void Design_ParseAllStates (benchmark::State& state) { parse_all_states_bench (state, false); }
-void Design_ParseAllStatesWrittenBack (benchmark::State& state) { parse_all_states_bench (state, true); }
+void Design_ParseAllStates (benchmark::State& state)
+{
+    parse_all_states_bench (state, false);
+}
+void Design_ParseAllStatesWrittenBack (benchmark::State& state)
+{
+    parse_all_states_bench (state, true);
+}
 
 void Design_PlainJsonParse (benchmark::State& state)
 {
@@ -86,15 +90,14 @@ void Design_PlainJsonParse (benchmark::State& state)
 // The pieces of "parse all states", to see where its time goes.
 struct STATES_T
 {
-    juce::Array<juce::var> values;  // the state roots as parsed from the document
-    juce::StringArray texts;        // each written back as the main view does
+    juce::Array<juce::var> values; // the state roots as parsed from the document
+    juce::StringArray texts; // each written back as the main view does
     juce::Array<juce::var> reparsed; // each text parsed again
 };
 
 const STATES_T& states()
 {
-    static const STATES_T instance = []
-    {
+    static const STATES_T instance = [] {
         STATES_T out;
         const auto document = juce::JSON::parse (design_text());
         out.values.add (document);

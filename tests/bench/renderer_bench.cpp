@@ -10,9 +10,9 @@
 #include "flow/app_context.h"
 #include "flow/view_states/view_state.h"
 #include "view/design/design_parser.h"
-#include "view/renderer/figma_node_renderer.h"
-#include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
+#include "view/mvp_view_component.h"
+#include "view/renderer/figma_node_renderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,8 +27,16 @@ namespace sonvella
 namespace
 {
 const char* const STATE_NAMES[] = {
-    "MAIN_VIEW", "MIDI_FULL_VIEW", "ONBOARDING_WELCOME", "ONBOARDING_AGREEMENTS", "ONBOARDING_SIGN_IN_EMAIL",
-    "ONBOARDING_SIGN_IN_CODE", "ONBOARDING_NOT_INVITED", "MIXER_VIEW", "ARRANGER_VIEW", "RECORDINGS_VIEW",
+    "MAIN_VIEW",
+    "MIDI_FULL_VIEW",
+    "ONBOARDING_WELCOME",
+    "ONBOARDING_AGREEMENTS",
+    "ONBOARDING_SIGN_IN_EMAIL",
+    "ONBOARDING_SIGN_IN_CODE",
+    "ONBOARDING_NOT_INVITED",
+    "MIXER_VIEW",
+    "ARRANGER_VIEW",
+    "RECORDINGS_VIEW",
 };
 
 juce::String design_text()
@@ -152,7 +160,7 @@ void time_against_floor (benchmark::State& state, juce::Image& image, PAINT pain
         paint();
 
     const auto per_iteration = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count()
-                             / static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations()));
+        / static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations()));
     const auto floor = floor_ms (image);
     state.counters["floor_ms"] = floor;
     state.counters["x_floor"] = per_iteration / floor;
@@ -230,8 +238,7 @@ void repaint_state (benchmark::State& state, const char* state_name, int w, int 
     juce::Image image (juce::Image::RGB, w, h, false);
     shown.paint_into (image);
 
-    time_against_floor (state, image, [&]
-    {
+    time_against_floor (state, image, [&] {
         if (redraw)
             shown.view.repaint();
 
@@ -269,14 +276,16 @@ void first_paint_state (benchmark::State& state, const char* state_name, int w, 
     }
 }
 
-const bool registered = []
-{
+const bool registered = [] {
     benchmark::RegisterBenchmark ("renderer/load_design_and_build_every_tree", load_design_and_build_every_tree)
         ->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("renderer/build_every_tree", build_every_tree)
         ->Unit (benchmark::kMillisecond);
 
-    struct SIZE_T { int w, h; };
+    struct SIZE_T
+    {
+        int w, h;
+    };
     const SIZE_T sizes[] = { { 1280, 720 }, { 3840, 2160 } };
 
     for (const auto size : sizes)
@@ -290,7 +299,8 @@ const bool registered = []
             {
                 const auto redraw = juce::String (kind) == "redraw";
                 benchmark::RegisterBenchmark ((juce::String ("renderer/") + kind + "/" + name + "/" + juce::String (size.w) + "x"
-                                               + juce::String (size.h)).toRawUTF8(),
+                                               + juce::String (size.h))
+                                                  .toRawUTF8(),
                                               [name, size, redraw] (benchmark::State& s) { repaint_state (s, name, size.w, size.h, redraw); })
                     ->Unit (benchmark::kMillisecond);
             }

@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 // with red zones JUCE's JSON reader needs more than 256 KiB for the 512 levels the check allows.
 // Each harness includes this header once.
 extern "C" const char* __asan_default_options();
-extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+extern "C" const char* __asan_default_options()
+{
+    return "detect_stack_use_after_return=1";
+}
 
 namespace sonvella::fuzz
 {
@@ -61,8 +64,14 @@ inline ENVIRONMENT_T& environment()
 }
 
 // The log lines written since the input began (or since the last call of clear_log()).
-inline juce::StringArray log_lines() { return environment().log.lines(); }
-inline void clear_log() { environment().log.clear(); }
+inline juce::StringArray log_lines()
+{
+    return environment().log.lines();
+}
+inline void clear_log()
+{
+    environment().log.clear();
+}
 
 // The input as a byte string, as the harnesses hand it on.
 inline std::string bytes_of (const uint8_t* data, size_t size)
@@ -101,13 +110,13 @@ inline void run_on_small_stack (const std::function<void()>& body, size_t stack_
     pthread_attr_setstacksize (&attributes, stack_bytes);
 
     pthread_t thread;
-    const auto started = pthread_create (&thread, &attributes,
-                                         [] (void* argument) -> void*
-                                         {
-                                             (*static_cast<const std::function<void()>*> (argument))();
-                                             return nullptr;
-                                         },
-                                         const_cast<std::function<void()>*> (&body));
+    const auto started = pthread_create (
+        &thread, &attributes,
+        [] (void* argument) -> void* {
+            (*static_cast<const std::function<void()>*> (argument))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*> (&body));
     pthread_attr_destroy (&attributes);
 
     if (started != 0)
@@ -118,12 +127,20 @@ inline void run_on_small_stack (const std::function<void()>& body, size_t stack_
 } // namespace sonvella::fuzz
 
 // Stops the run when `condition` is false; `detail` (a juce::String expression) says why.
-#define FUZZ_CHECK(condition, detail) \
-    do { if (! (condition)) ::sonvella::fuzz::fail (__FILE__, __LINE__, #condition, (detail)); } while (false)
+#define FUZZ_CHECK(condition, detail)                                          \
+    do                                                                         \
+    {                                                                          \
+        if (! (condition))                                                     \
+            ::sonvella::fuzz::fail (__FILE__, __LINE__, #condition, (detail)); \
+    } while (false)
 
 // Every target makes its environment before the first input.
-#define FUZZ_ENVIRONMENT() \
-    extern "C" int LLVMFuzzerInitialize (int*, char***) { ::sonvella::fuzz::environment(); return 0; }
+#define FUZZ_ENVIRONMENT()                              \
+    extern "C" int LLVMFuzzerInitialize (int*, char***) \
+    {                                                   \
+        ::sonvella::fuzz::environment();                \
+        return 0;                                       \
+    }
 
 // The first statement of every harness: the log of the previous input is dropped.
 #define FUZZ_INPUT_BEGINS() ::sonvella::fuzz::clear_log()

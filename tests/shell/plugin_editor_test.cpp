@@ -47,7 +47,11 @@ TEST (PLUGIN_EDITOR, ResizingKeepsLimitsAndSixteenByNine)
     ASSERT_NE (constrainer, nullptr);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 16.0 / 9.0);
 
-    struct CASE_T { juce::Rectangle<int> asked; int min_w, min_h, max_w, max_h; };
+    struct CASE_T
+    {
+        juce::Rectangle<int> asked;
+        int min_w, min_h, max_w, max_h;
+    };
     for (const auto& c : { CASE_T { { 0, 0, 100, 100 }, 640, 360, 854, 480 },
                            CASE_T { { 0, 0, 9000, 9000 }, 4096, 2304, 5461, 3072 },
                            CASE_T { { 0, 0, 1920, 1000 }, 1778, 1000, 1920, 1080 } })

@@ -47,7 +47,10 @@ struct LAYOUT_CASE_T
     std::vector<bool> channel_kept; // per output channel: carries the input unchanged, else cleared
 };
 
-void PrintTo (const LAYOUT_CASE_T& layout, std::ostream* out) { *out << layout.name; }
+void PrintTo (const LAYOUT_CASE_T& layout, std::ostream* out)
+{
+    *out << layout.name;
+}
 
 class PROCESSOR_LAYOUT_TEST : public ::testing::TestWithParam<LAYOUT_CASE_T>
 {
@@ -161,8 +164,7 @@ TEST (APP_CONTEXT, RepliesReachTheMessageThreadInEveryWrapper)
 
     // The token check a resumed session makes as the view opens: its reply reaches the message thread.
     auto arrived = std::make_shared<std::atomic<bool>> (false);
-    processor->context.backend.api.verify_token ("tok", [arrived] (const AUTH_RESULT_T& result)
-    {
+    processor->context.backend.api.verify_token ("tok", [arrived] (const AUTH_RESULT_T& result) {
         EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
         EXPECT_TRUE (result.ok);
         *arrived = true;

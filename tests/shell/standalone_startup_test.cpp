@@ -95,8 +95,7 @@ TEST (STANDALONE_STARTUP, ProcessWideInstancesAreMadeOnceAndTheMenuModelPerProce
 TEST (STANDALONE_STARTUP, EveryProcessorHandsTheStartupLinkToItsOwnContext)
 {
     test::TEMP_HOME_T home;
-    test::LOOPBACK_SERVER_T server ([] (const test::RECEIVED_REQUEST_T&)
-    {
+    test::LOOPBACK_SERVER_T server ([] (const test::RECEIVED_REQUEST_T&) {
         return test::REPLY_T { 200, "application/json", R"({"token": "t", "role": "artist", "email": "ada@example.com"})" };
     });
 
@@ -166,7 +165,9 @@ TEST (STANDALONE_STARTUP, WithoutAUsableHomeNoFileIsWrittenAndOneLineSaysSo)
 
     for (const auto* ours : { "/.config/Sonvella", "/.local/share/applications" })
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         EXPECT_NE (::stat ((latin1_home + ours).c_str(), &info), 0) << ours;
     }
 

@@ -18,7 +18,8 @@ namespace sonvella::test
 class DESKTOP_HOST_T
 {
 public:
-    DESKTOP_HOST_T (juce::Component& content_to_hold, int width, int height) : content (content_to_hold)
+    DESKTOP_HOST_T (juce::Component& content_to_hold, int width, int height)
+        : content (content_to_hold)
     {
         window.setWantsKeyboardFocus (true);
         window.setBounds (0, 0, width, height);
@@ -41,8 +42,7 @@ public:
     // and waits until JUCE knows it has it.
     bool take_focus()
     {
-        return run_until ([this]
-        {
+        return run_until ([this] {
             auto* peer = window.getPeer();
 
             if (peer == nullptr)
@@ -80,8 +80,7 @@ public:
 
         const auto position = at.toFloat();
         const auto now = juce::Time::currentTimeMillis();
-        const auto send = [&] (juce::ModifierKeys buttons, juce::int64 time)
-        {
+        const auto send = [&] (juce::ModifierKeys buttons, juce::int64 time) {
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
         };

@@ -18,7 +18,7 @@ public:
         folder.createDirectory();
         const auto script = folder.getChildFile ("xdg-open");
         script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened_file().getFullPathName() + "\"\n",
-                               false, false, "\n");
+                                false, false, "\n");
         script.setExecutePermission (true);
 
         const auto* path = std::getenv ("PATH");

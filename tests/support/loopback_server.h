@@ -83,8 +83,7 @@ struct REPLY_T
 // `pause_ms` (0: as fast as the client reads). Every reply made from it starts with `first`.
 inline std::function<std::string()> repeated_parts (std::string first, std::string part, int pause_ms)
 {
-    return [first = std::move (first), part = std::move (part), pause_ms, sent_first = false]() mutable
-    {
+    return [first = std::move (first), part = std::move (part), pause_ms, sent_first = false]() mutable {
         if (! std::exchange (sent_first, true))
             return first;
 
@@ -98,8 +97,7 @@ inline std::function<std::string()> repeated_parts (std::string first, std::stri
 // For REPLY_T::raw_parts: each of `parts` once, in order, then the connection is closed.
 inline std::function<std::string()> parts_then_close (std::vector<std::string> parts)
 {
-    return [parts = std::move (parts), next = size_t { 0 }]() mutable
-    {
+    return [parts = std::move (parts), next = size_t { 0 }]() mutable {
         return next < parts.size() ? parts[next++] : std::string();
     };
 }

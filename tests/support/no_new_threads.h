@@ -28,8 +28,7 @@ public:
     NO_NEW_THREADS_T()
     {
         for (int i = 0; i < parked_threads; ++i)
-            parked.emplace_back ([this]
-            {
+            parked.emplace_back ([this] {
                 std::unique_lock<std::mutex> hold (lock);
                 wake.wait (hold, [this] { return released; });
             });

@@ -8,11 +8,11 @@ namespace sonvella::test
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool UNDER_ADDRESS_SANITIZER = true;
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer)
 inline constexpr bool UNDER_ADDRESS_SANITIZER = true;
- #else
+#else
 inline constexpr bool UNDER_ADDRESS_SANITIZER = false;
- #endif
+#endif
 #else
 inline constexpr bool UNDER_ADDRESS_SANITIZER = false;
 #endif

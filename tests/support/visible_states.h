@@ -1,9 +1,9 @@
 // Which view states' trees the main view shows right now (normally exactly one).
 #pragma once
 
-#include "view/renderer/figma_node_renderer.h"
-#include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
+#include "view/mvp_view_component.h"
+#include "view/renderer/figma_node_renderer.h"
 
 #include <vector>
 

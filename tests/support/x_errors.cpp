@@ -19,8 +19,7 @@ using SET_ERROR_HANDLER_T = XErrorHandler (*) (XErrorHandler);
 
 void ignore_x_errors()
 {
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         // The library JUCE has loaded; dlopen hands back the same instance.
         auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 

@@ -4,10 +4,10 @@
 #include "support/message_loop.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
-#include "view/renderer/renderer_test_support.h"
-#include "view/renderer/figma_node_renderer.h"
-#include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
+#include "view/mvp_view_component.h"
+#include "view/renderer/figma_node_renderer.h"
+#include "view/renderer/renderer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ struct VIEW_FIXTURE_T
 juce::String frame (const char* name, int w, int h, const char* extra = "")
 {
     return juce::String ("{\"type\":\"FRAME\",\"name\":\"") + name + "\",\"w\":" + juce::String (w) + ",\"h\":"
-         + juce::String (h) + extra + "}";
+        + juce::String (h) + extra + "}";
 }
 
 // The design size of a state's tree, or "<none>" when the state has none.
@@ -45,8 +45,8 @@ juce::String root_size (const MVP_VIEW_COMPONENT_T& view, int32_t state)
 {
     const auto entry = test::MVP_VIEW::state_views (view).find (state);
     return entry == test::MVP_VIEW::state_views (view).end() ? juce::String ("<none>")
-                                                              : juce::String (entry->second.root->getWidth()) + "x"
-                                                                    + juce::String (entry->second.root->getHeight());
+                                                             : juce::String (entry->second.root->getWidth()) + "x"
+            + juce::String (entry->second.root->getHeight());
 }
 
 // What `component` draws through `paint` into an image of its size times `scale`.
@@ -79,8 +79,7 @@ int differing_pixels (const juce::Image& a, const juce::Image& b)
 std::vector<juce::Component*> set_renderers_opaque (const MVP_VIEW_COMPONENT_T& view, bool opaque)
 {
     std::vector<juce::Component*> changed;
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& component)
-    {
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& component) {
         if (dynamic_cast<FIGMA_NODE_RENDERER_T*> (&component) == nullptr)
             return;
         if (component.isOpaque() != opaque)
@@ -122,7 +121,11 @@ TEST (MVP_VIEW, LetterboxesTheDesignIntoAnySize)
     APP_CONTEXT_T context;
     MVP_VIEW_COMPONENT_T view (&context);
 
-    struct CASE_T { int width, height; float scale, dx, dy; };
+    struct CASE_T
+    {
+        int width, height;
+        float scale, dx, dy;
+    };
     for (const auto& c : { CASE_T { 1920, 1080, 1.5f, 0.0f, 0.0f },
                            CASE_T { 1280, 1024, 1.0f, 0.0f, 152.0f },
                            CASE_T { 640, 720, 0.5f, 0.0f, 180.0f },
@@ -208,10 +211,7 @@ TEST (MVP_VIEW, ReportedStateChangesShowAtTheLoopsNextTurnAndAreLoggedOnce)
     view.timerCallback();
     EXPECT_EQ (visible_states (view), std::vector<int32_t> { MAIN_VIEW });
 
-    EXPECT_EQ (log.lines_starting_with ("[mvp_view] "), juce::StringArray ({
-        "[mvp_view] active state -> MAIN_VIEW", "[mvp_view] active state -> MIXER_VIEW",
-        "[mvp_view] active state -> ARRANGER_VIEW", "[mvp_view] active state -> RECORDINGS_VIEW",
-        "[mvp_view] active state -> MAIN_VIEW" }));
+    EXPECT_EQ (log.lines_starting_with ("[mvp_view] "), juce::StringArray ({ "[mvp_view] active state -> MAIN_VIEW", "[mvp_view] active state -> MIXER_VIEW", "[mvp_view] active state -> ARRANGER_VIEW", "[mvp_view] active state -> RECORDINGS_VIEW", "[mvp_view] active state -> MAIN_VIEW" }));
 }
 
 // The window paints the view through its parent, which draws the view from its kept image; painting
@@ -228,7 +228,12 @@ TEST (MVP_VIEW, TheKeptImageShowsExactlyWhatDirectPaintingShows)
     window.addToDesktop (0);
 
     // On whole pixels, renderers that cover their box are opaque and what lies beneath is left out.
-    struct CASE_T { int width, height; float scale; bool on_whole_pixels; };
+    struct CASE_T
+    {
+        int width, height;
+        float scale;
+        bool on_whole_pixels;
+    };
     // The design size; a letterbox with fractional offsets; twice as many screen pixels;
     // a scale that is no whole number, where nothing can be kept; and 4K.
     for (const auto& c : { CASE_T { 1280, 720, 1.0f, true }, CASE_T { 1000, 562, 1.0f, false },
@@ -237,8 +242,7 @@ TEST (MVP_VIEW, TheKeptImageShowsExactlyWhatDirectPaintingShows)
     {
         window.setSize (c.width, c.height);
         view.setSize (c.width, c.height);
-        const auto compare = [&] (const char* what)
-        {
+        const auto compare = [&] (const char* what) {
             // Painting finds out how the tree lies on the pixels at this scale.
             const auto direct = painted (view, c.scale, [&] (juce::Graphics& g) { view.paintEntireComponent (g, false); });
 
@@ -277,11 +281,15 @@ TEST (MVP_VIEW, AdditionalStatesAreMatchedByNameAndMayReplaceTheMainView)
     test::LOG_CAPTURE_T log;
     VIEW_FIXTURE_T fixture (
         "{\"type\":\"FRAME\",\"name\":\"root\",\"w\":1280,\"h\":720,\"additional_states\":{"
-        "\"MAIN_VIEW\":" + frame ("replacement", 1000, 720) + ","
-        "\"mixer_view\":" + frame ("lower case", 1280, 720) + ","
-        "\"RECORDINGS_VIEW\":[1,2],"
-        "\"ARRANGER_VIEW\":" + frame ("flat", 1280, 0) + ","
-        "\"MIDI_FULL_VIEW\":" + frame ("midi", 640, 360) + "}}");
+        "\"MAIN_VIEW\":"
+        + frame ("replacement", 1000, 720) + ","
+                                             "\"mixer_view\":"
+        + frame ("lower case", 1280, 720) + ","
+                                            "\"RECORDINGS_VIEW\":[1,2],"
+                                            "\"ARRANGER_VIEW\":"
+        + frame ("flat", 1280, 0) + ","
+                                    "\"MIDI_FULL_VIEW\":"
+        + frame ("midi", 640, 360) + "}}");
     const auto& view = fixture.view;
 
     EXPECT_EQ (root_size (view, MAIN_VIEW), "1000x720");
@@ -292,17 +300,17 @@ TEST (MVP_VIEW, AdditionalStatesAreMatchedByNameAndMayReplaceTheMainView)
     EXPECT_EQ (view.getNumChildComponents(), 2);
 
     const auto lines = log.lines_starting_with ("[mvp_view] ");
-    EXPECT_EQ (lines, juce::StringArray (juce::Array<juce::String> {
-        juce::String::fromUTF8 ("[mvp_view] no session \xe2\x80\x94 starting at ONBOARDING_WELCOME"),
-        juce::String::fromUTF8 ("[mvp_view] additional_state 'mixer_view' not in VIEW_STATE_E \xe2\x80\x94 skipping"),
-        juce::String ("[mvp_view] additional_state 'RECORDINGS_VIEW' parse failed"),
-        juce::String::fromUTF8 ("[mvp_view] state 'ARRANGER_VIEW' has zero-sized root \xe2\x80\x94 skipping") }))
+    EXPECT_EQ (lines, juce::StringArray (juce::Array<juce::String> { juce::String::fromUTF8 ("[mvp_view] no session \xe2\x80\x94 starting at ONBOARDING_WELCOME"), juce::String::fromUTF8 ("[mvp_view] additional_state 'mixer_view' not in VIEW_STATE_E \xe2\x80\x94 skipping"), juce::String ("[mvp_view] additional_state 'RECORDINGS_VIEW' parse failed"), juce::String::fromUTF8 ("[mvp_view] state 'ARRANGER_VIEW' has zero-sized root \xe2\x80\x94 skipping") }))
         << lines.joinIntoString ("\n");
 }
 
 TEST (MVP_VIEW, DesignFailuresBecomeTheStatusText)
 {
-    struct CASE_T { const char* design; const char* status; };
+    struct CASE_T
+    {
+        const char* design;
+        const char* status;
+    };
     for (const auto& c : { CASE_T { "{", "JSON parse failed: " },
                            CASE_T { "[]", "JSON parse failed: " },
                            CASE_T { "{\"name\":\"no type\"}", "MAIN_VIEW parse failed" } })
@@ -327,8 +335,7 @@ TEST (MVP_VIEW, DesignFailuresBecomeTheStatusText)
 
 TEST (MVP_VIEW, PaintsTheStatusMessageOnlyWhenNoDesignIsShown)
 {
-    const auto bright_pixels = [] (MVP_VIEW_COMPONENT_T& view)
-    {
+    const auto bright_pixels = [] (MVP_VIEW_COMPONENT_T& view) {
         view.setSize (640, 360);
         const auto image = view.createComponentSnapshot (view.getLocalBounds(), false);
         int bright = 0;
@@ -365,10 +372,7 @@ TEST (MVP_VIEW, TextInputsAreFiledButNeverDispatchedOrLogged)
         EXPECT_EQ (context.text_inputs["email"], "ann@example.com");
     }
     EXPECT_EQ (context.current_state.load(), ONBOARDING_SIGN_IN_EMAIL);
-    EXPECT_EQ (log.lines(), juce::StringArray ({
-        "[control] text_input: email (trigger=email_text_input_click, event=value_changed)",
-        "[control] text_input: email (trigger=email_text_input_click, event=value_changed)",
-        "[control] text_input: email (trigger=send_code_button_click, event=return_pressed)" }));
+    EXPECT_EQ (log.lines(), juce::StringArray ({ "[control] text_input: email (trigger=email_text_input_click, event=value_changed)", "[control] text_input: email (trigger=email_text_input_click, event=value_changed)", "[control] text_input: email (trigger=send_code_button_click, event=return_pressed)" }));
 }
 
 TEST (MVP_VIEW, ControlTriggersReachTheStateMachine)

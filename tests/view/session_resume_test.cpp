@@ -9,9 +9,9 @@
 #include "support/message_loop.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
-#include "view/renderer/figma_node_renderer.h"
-#include "view/mvp_view_component.h"
 #include "view/mvp_view_access.h"
+#include "view/mvp_view_component.h"
+#include "view/renderer/figma_node_renderer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -40,8 +40,7 @@ public:
         : status (status_to_send),
           holding (hold_replies)
     {
-        server.Get ("/launch/verify-token", [this] (const httplib::Request& request, httplib::Response& response)
-        {
+        server.Get ("/launch/verify-token", [this] (const httplib::Request& request, httplib::Response& response) {
             {
                 const std::lock_guard<std::mutex> hold (lock);
                 targets.push_back (request.target);
@@ -59,8 +58,7 @@ public:
 
         // cpp-httplib's default SO_REUSEPORT would share the port with another server (a test
         // in another process, a development backend) and lose requests to it.
-        server.set_socket_options ([] (socket_t sock)
-        {
+        server.set_socket_options ([] (socket_t sock) {
             int yes = 1;
             ::setsockopt (sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
         });
@@ -154,7 +152,8 @@ protected:
     void store_valid_session (const juce::String& token = "tok-1")
     {
         const auto text = "{\"access_token\":\"" + token + "\",\"user_email\":\"ann@example.com\","
-                          "\"user_role\":\"beta\",\"expires_at_iso\":\"" + iso_hours_from_now (24) + "\"}";
+                                                           "\"user_role\":\"beta\",\"expires_at_iso\":\""
+            + iso_hours_from_now (24) + "\"}";
         store (text.toRawUTF8());
     }
 
@@ -182,7 +181,11 @@ TEST_F (SESSION_RESUME, WithoutAUsableSessionTheViewOpensOnTheWelcomeScreenAndSe
     const auto expired = "{\"access_token\":\"old\",\"user_email\":\"ann@example.com\",\"expires_at_iso\":\"" + past + "\"}";
     const auto too_deep = "{\"access_token\":\"t\",\"x\":" + juce::String::repeatedString ("[", 100000) + "}";
 
-    struct CASE_T { const char* what; juce::String file; };
+    struct CASE_T
+    {
+        const char* what;
+        juce::String file;
+    };
     for (const auto& c : { CASE_T { "no file", {} },
                            CASE_T { "expired", expired },
                            CASE_T { "no token", "{\"user_email\":\"ann@example.com\",\"expires_at_iso\":\"" + iso_hours_from_now (24) + "\"}" },
@@ -216,20 +219,27 @@ TEST_F (SESSION_RESUME, WithoutAUsableSessionTheViewOpensOnTheWelcomeScreenAndSe
 
 TEST_F (SESSION_RESUME, AValidSessionOpensSignedInAndAnAcceptedTokenKeepsIt)
 {
-    struct CASE_T { const char* what; juce::String expiry; };
+    struct CASE_T
+    {
+        const char* what;
+        juce::String expiry;
+    };
     for (const auto& c : { CASE_T { "a day ahead", iso_hours_from_now (24) }, CASE_T { "no expiry", "" } })
     {
         TOKEN_CHECK_SERVER_T server (200);
         ASSERT_TRUE (server.bound);
         store (("{\"access_token\":\"tok+/ 1\",\"user_email\":\"ann@example.com\",\"user_role\":\"beta\","
-                "\"expires_at_iso\":\"" + c.expiry + "\"}").toRawUTF8());
+                "\"expires_at_iso\":\""
+                + c.expiry + "\"}")
+                   .toRawUTF8());
         test::LOG_CAPTURE_T log;
         APP_CONTEXT_T context { server.link() };
         MVP_VIEW_COMPONENT_T view (&context);
 
         expect_signed_in_view (context, view);
         EXPECT_EQ (log.lines_starting_with ("[mvp_view] "),
-                   juce::StringArray ("[mvp_view] resuming signed-in session for ann@example.com")) << c.what;
+                   juce::StringArray ("[mvp_view] resuming signed-in session for ann@example.com"))
+            << c.what;
 
         ASSERT_TRUE (server.wait_for_request()) << c.what;
         EXPECT_EQ (server.received(), std::vector<std::string> { "/launch/verify-token?token=tok%2B%2F%201" }) << c.what;
@@ -245,7 +255,11 @@ TEST_F (SESSION_RESUME, AValidSessionOpensSignedInAndAnAcceptedTokenKeepsIt)
 TEST_F (SESSION_RESUME, ARefusedTokenClearsTheStoredSessionButKeepsTheSignedInView)
 {
     // Refused by the backend, failed on its side, or no backend at all ("network_error").
-    struct CASE_T { const char* what; int status; };
+    struct CASE_T
+    {
+        const char* what;
+        int status;
+    };
     for (const auto& c : { CASE_T { "401", 401 }, CASE_T { "500", 500 }, CASE_T { "unreachable", 0 } })
     {
         std::unique_ptr<TOKEN_CHECK_SERVER_T> server;

@@ -9,7 +9,8 @@ thread_local bool running_over_limit = false;
 
 // As many workers as connections may be open, so a connection taken in never waits for one.
 CONNECTION_QUEUE_T::CONNECTION_QUEUE_T (size_t most_connections)
-    : max_connections (most_connections), pool (most_connections)
+    : max_connections (most_connections),
+      pool (most_connections)
 {
 }
 
@@ -21,8 +22,7 @@ void CONNECTION_QUEUE_T::enqueue (std::function<void()> fn)
         if (open < max_connections)
         {
             ++open;
-            pool.enqueue ([this, fn = std::move (fn)]
-            {
+            pool.enqueue ([this, fn = std::move (fn)] {
                 fn();
                 const std::lock_guard<std::mutex> hold_again (mutex);
                 --open;

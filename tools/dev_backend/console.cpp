@@ -77,7 +77,10 @@ std::string escaped (const std::string& text)
     return out;
 }
 
-CONSOLE_T::CONSOLE_T (bool show_tokens_in_lines) : show_tokens (show_tokens_in_lines) {}
+CONSOLE_T::CONSOLE_T (bool show_tokens_in_lines)
+    : show_tokens (show_tokens_in_lines)
+{
+}
 
 CONSOLE_T::~CONSOLE_T()
 {

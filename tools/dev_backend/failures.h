@@ -15,12 +15,17 @@ namespace dev_backend
 {
 struct FAILURE_T
 {
-    enum class KIND_E { server_error, not_json, slow };
+    enum class KIND_E
+    {
+        server_error,
+        not_json,
+        slow
+    };
 
     KIND_E kind = KIND_E::server_error;
-    int status = 500;           // server_error: 500 to 599
-    int delay_ms = 0;           // slow
-    int remaining = -1;         // requests still to fail; -1 for all of them
+    int status = 500; // server_error: 500 to 599
+    int delay_ms = 0; // slow
+    int remaining = -1; // requests still to fail; -1 for all of them
 };
 
 class FAILURES_T

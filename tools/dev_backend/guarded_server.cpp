@@ -26,7 +26,8 @@ long long now_ms()
 } // namespace
 
 GUARDED_SERVER_T::GUARDED_SERVER_T (CONNECTION_BOUNDS_T bounds_to_use, std::function<void (const std::string&)> event_line)
-    : bounds (bounds_to_use), on_event (std::move (event_line))
+    : bounds (bounds_to_use),
+      on_event (std::move (event_line))
 {
     new_task_queue = [most = bounds.max_connections] { return new CONNECTION_QUEUE_T (most); };
 }

@@ -83,13 +83,11 @@ int main (int argc, char** argv)
     server.set_payload_max_length (MAX_BODY_BYTES);
     // cpp-httplib sets SO_REUSEPORT by default, which would let a second server share the port
     // and take part of its connections; one listener per port only.
-    server.set_socket_options ([] (socket_t sock)
-    {
+    server.set_socket_options ([] (socket_t sock) {
         int yes = 1;
         ::setsockopt (sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
     });
-    server.set_pre_routing_handler ([&guard] (const httplib::Request& req, httplib::Response& res)
-    {
+    server.set_pre_routing_handler ([&guard] (const httplib::Request& req, httplib::Response& res) {
         const auto refusal = guard.check (req);
 
         if (! refusal)
@@ -107,8 +105,7 @@ int main (int argc, char** argv)
 
     ROUTES_T routes (store, console, failures, "http://" + std::string (HOST) + ":" + std::to_string (options->port));
     routes.add_to (server);
-    server.set_logger ([&console] (const httplib::Request& req, const httplib::Response& res)
-    {
+    server.set_logger ([&console] (const httplib::Request& req, const httplib::Response& res) {
         console.line (req.method + " " + console.target (req.target) + " -> " + std::to_string (res.status));
     });
 

@@ -19,7 +19,7 @@ struct OPTIONS_T
     long long pending_lifetime_s = 600;
     std::string token_store;
     std::string log_file;
-    std::vector<std::string> failures;     // ROUTE=KIND[*COUNT], each checked
+    std::vector<std::string> failures; // ROUTE=KIND[*COUNT], each checked
     bool show_tokens = false;
     bool allow_missing_client = false;
     bool help = false;

@@ -29,9 +29,9 @@ std::string html_escaped (const std::string& text)
 std::string page (const std::string& title, const std::string& body)
 {
     return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + html_escaped (title)
-           + "</title><style>body{font:16px sans-serif;margin:3em auto;max-width:40em}"
-             "code{background:#eee;padding:2px 4px}</style></head><body><h1>"
-           + html_escaped (title) + "</h1>" + body + "</body></html>";
+        + "</title><style>body{font:16px sans-serif;margin:3em auto;max-width:40em}"
+          "code{background:#eee;padding:2px 4px}</style></head><body><h1>"
+        + html_escaped (title) + "</h1>" + body + "</body></html>";
 }
 } // namespace
 
@@ -71,9 +71,10 @@ std::string consent (const std::string& state)
     return page ("Sonvella development sign-in",
                  "<p>This page stands in for Google sign-in.</p>"
                  "<form action=\"/dev/google/approve\" method=\"get\">"
-                 "<input type=\"hidden\" name=\"state\" value=\"" + html_escaped (state) + "\">"
-                 "<label>E-mail <input name=\"email\" type=\"email\" required></label> "
-                 "<button type=\"submit\">Approve</button></form>");
+                 "<input type=\"hidden\" name=\"state\" value=\""
+                     + html_escaped (state) + "\">"
+                                              "<label>E-mail <input name=\"email\" type=\"email\" required></label> "
+                                              "<button type=\"submit\">Approve</button></form>");
 }
 
 std::string unknown_signin (const std::string& reason)
@@ -95,7 +96,9 @@ std::string signed_in (const std::string& email, const std::string& code, const 
 {
     return page ("Signed in",
                  "<p>Signed in as " + html_escaped (email) + ". You can return to Sonvella.</p>"
-                 "<p>Code: <code id=\"code\">" + html_escaped (code) + "</code></p>"
-                 "<p>Deep link: <a href=\"" + html_escaped (deep_link) + "\">" + html_escaped (deep_link) + "</a></p>");
+                                                             "<p>Code: <code id=\"code\">"
+                     + html_escaped (code) + "</code></p>"
+                                             "<p>Deep link: <a href=\""
+                     + html_escaped (deep_link) + "\">" + html_escaped (deep_link) + "</a></p>");
 }
 } // namespace dev_backend::pages

@@ -8,7 +8,8 @@ constexpr long long WINDOW_S = 60;
 } // namespace
 
 RATE_LIMIT_T::RATE_LIMIT_T (size_t limit_per_minute, size_t most_keys)
-    : limit (limit_per_minute), max_keys (most_keys)
+    : limit (limit_per_minute),
+      max_keys (most_keys)
 {
 }
 

@@ -38,7 +38,7 @@ bool is_client_value (const std::string& value)
 
     const auto version = value.substr (prefix.size());
     return std::isdigit (static_cast<unsigned char> (version.front())) && std::isdigit (static_cast<unsigned char> (version.back()))
-           && std::all_of (version.begin(), version.end(), [] (unsigned char c) { return std::isdigit (c) != 0 || c == '.'; });
+        && std::all_of (version.begin(), version.end(), [] (unsigned char c) { return std::isdigit (c) != 0 || c == '.'; });
 }
 
 REFUSAL_T refusal (int status, const std::string& error, const std::string& message)

@@ -24,7 +24,7 @@ using JSON_T = nlohmann::ordered_json;
 // Bounds of the values a request may carry, in bytes.
 constexpr size_t MAX_EMAIL = 254;
 constexpr size_t MAX_CODE = 32;
-constexpr size_t MAX_KEY = 64;              // challenge tokens and states
+constexpr size_t MAX_KEY = 64; // challenge tokens and states
 constexpr size_t MAX_TOKEN = 128;
 constexpr size_t MAX_REDIRECT_URI = 2048;
 
@@ -67,9 +67,8 @@ bool is_email (const std::string& email)
     const auto at = email.find ('@');
 
     return email.size() >= 3 && email.size() <= MAX_EMAIL && at != std::string::npos && at > 0 && at + 1 < email.size()
-           && email.find ('@', at + 1) == std::string::npos
-           && std::none_of (email.begin(), email.end(), [] (char c)
-                            { return static_cast<unsigned char> (c) <= 0x20 || static_cast<unsigned char> (c) == 0x7f; });
+        && email.find ('@', at + 1) == std::string::npos
+        && std::none_of (email.begin(), email.end(), [] (char c) { return static_cast<unsigned char> (c) <= 0x20 || static_cast<unsigned char> (c) == 0x7f; });
 }
 
 // The named string members of the JSON object in the body, each at most its bound in bytes; a
@@ -111,7 +110,10 @@ std::optional<std::map<std::string, std::string>> members_of (const httplib::Req
 } // namespace
 
 ROUTES_T::ROUTES_T (SIGNIN_STORE_T& signin_store, CONSOLE_T& console_to_use, FAILURES_T& chosen_failures, std::string url)
-    : store (signin_store), console (console_to_use), failures (chosen_failures), base_url (std::move (url))
+    : store (signin_store),
+      console (console_to_use),
+      failures (chosen_failures),
+      base_url (std::move (url))
 {
 }
 
@@ -130,8 +132,7 @@ void ROUTES_T::add_to (httplib::Server& server)
 
 void ROUTES_T::add (httplib::Server& server, const std::string& method, const std::string& path, HANDLER_T handler)
 {
-    auto route = [this, path, handler] (const httplib::Request& req, httplib::Response& res)
-    {
+    auto route = [this, path, handler] (const httplib::Request& req, httplib::Response& res) {
         if (! answered_by_failure (path, req, res))
             (this->*handler) (req, res);
     };
@@ -376,9 +377,6 @@ void ROUTES_T::verify_token (const httplib::Request& req, httplib::Response& res
     }
 
     console.line ("verify-token: token ok for " + issued.email);
-    reply (res, 200, JSON_T { { "valid", true },
-                              { "email", issued.email },
-                              { "role", issued.role },
-                              { "expires_in", std::max (0LL, issued.expires_at - now_s()) } });
+    reply (res, 200, JSON_T { { "valid", true }, { "email", issued.email }, { "role", issued.role }, { "expires_in", std::max (0LL, issued.expires_at - now_s()) } });
 }
 } // namespace dev_backend

@@ -39,8 +39,7 @@ SIGNIN_STORE_T::SIGNIN_STORE_T (LIMITS_T limits_to_use, std::set<std::string> in
 
     // A file with more tokens than the bound keeps those that last longest.
     while (tokens.size() > limits.max_tokens)
-        tokens.erase (std::min_element (tokens.begin(), tokens.end(), [] (const auto& a, const auto& b)
-                                        { return a.second.expires_at < b.second.expires_at; }));
+        tokens.erase (std::min_element (tokens.begin(), tokens.end(), [] (const auto& a, const auto& b) { return a.second.expires_at < b.second.expires_at; }));
 
     loaded = tokens.size();
     token_file.rewrite (tokens);
@@ -266,8 +265,7 @@ SIGNED_IN_T SIGNIN_STORE_T::issue_token (const std::string& email, long long now
         erase_expired (tokens, now, [] (const ACCESS_TOKEN_T& t) { return t.expires_at; });
 
     while (! tokens.empty() && tokens.size() >= limits.max_tokens)
-        tokens.erase (std::min_element (tokens.begin(), tokens.end(), [] (const auto& a, const auto& b)
-                                        { return a.second.expires_at < b.second.expires_at; }));
+        tokens.erase (std::min_element (tokens.begin(), tokens.end(), [] (const auto& a, const auto& b) { return a.second.expires_at < b.second.expires_at; }));
 
     SIGNED_IN_T signed_in { "dev_" + random_hex (24), ACCESS_TOKEN_T { email, role, now + limits.token_lifetime_s } };
     tokens[signed_in.token] = signed_in.issued;

@@ -19,14 +19,14 @@ namespace dev_backend
 {
 struct LIMITS_T
 {
-    long long pending_lifetime_s = 600;             // challenges and Google sign-ins
+    long long pending_lifetime_s = 600; // challenges and Google sign-ins
     long long token_lifetime_s = 24 * 3600;
     size_t max_challenges = 1000;
     size_t max_google_signins = 1000;
-    size_t max_tokens = 10000;                      // beyond it the token nearest its end goes
-    int max_guesses = 5;                            // wrong codes before a challenge is dropped
+    size_t max_tokens = 10000; // beyond it the token nearest its end goes
+    int max_guesses = 5; // wrong codes before a challenge is dropped
     size_t challenges_per_email_per_minute = 3;
-    size_t requests_per_client_per_minute = 30;     // code requests and Google starts, each
+    size_t requests_per_client_per_minute = 30; // code requests and Google starts, each
 };
 
 // A token just issued, with what it was issued for.
@@ -38,7 +38,14 @@ struct SIGNED_IN_T
 
 struct CODE_REQUEST_T
 {
-    enum class OUTCOME_E { issued, not_invited, client_rate_limited, email_rate_limited, full };
+    enum class OUTCOME_E
+    {
+        issued,
+        not_invited,
+        client_rate_limited,
+        email_rate_limited,
+        full
+    };
 
     OUTCOME_E outcome = OUTCOME_E::full;
     std::string challenge_token;
@@ -47,7 +54,12 @@ struct CODE_REQUEST_T
 
 struct CODE_CHECK_T
 {
-    enum class OUTCOME_E { signed_in, unknown_challenge, wrong_code };
+    enum class OUTCOME_E
+    {
+        signed_in,
+        unknown_challenge,
+        wrong_code
+    };
 
     OUTCOME_E outcome = OUTCOME_E::unknown_challenge;
     int guesses_left = 0;
@@ -56,7 +68,12 @@ struct CODE_CHECK_T
 
 struct GOOGLE_START_T
 {
-    enum class OUTCOME_E { started, rate_limited, full };
+    enum class OUTCOME_E
+    {
+        started,
+        rate_limited,
+        full
+    };
 
     OUTCOME_E outcome = OUTCOME_E::full;
     std::string state;
@@ -64,7 +81,13 @@ struct GOOGLE_START_T
 
 struct GOOGLE_POLL_T
 {
-    enum class OUTCOME_E { unknown, pending, refused, signed_in };
+    enum class OUTCOME_E
+    {
+        unknown,
+        pending,
+        refused,
+        signed_in
+    };
 
     OUTCOME_E outcome = OUTCOME_E::unknown;
     std::string email;
@@ -73,7 +96,12 @@ struct GOOGLE_POLL_T
 
 struct GOOGLE_DECISION_T
 {
-    enum class OUTCOME_E { unknown, refused, approved };
+    enum class OUTCOME_E
+    {
+        unknown,
+        refused,
+        approved
+    };
 
     OUTCOME_E outcome = OUTCOME_E::unknown;
     std::string code;
@@ -112,7 +140,12 @@ private:
 
     struct GOOGLE_SIGNIN_T
     {
-        enum class STATUS_E { pending, approved, refused };
+        enum class STATUS_E
+        {
+            pending,
+            approved,
+            refused
+        };
 
         STATUS_E status = STATUS_E::pending;
         std::string email;

@@ -21,7 +21,10 @@ bool is_field_text (const std::string& text)
     return true;
 }
 
-TOKEN_FILE_T::TOKEN_FILE_T (std::string file_path) : path (std::move (file_path)) {}
+TOKEN_FILE_T::TOKEN_FILE_T (std::string file_path)
+    : path (std::move (file_path))
+{
+}
 
 std::map<std::string, ACCESS_TOKEN_T> TOKEN_FILE_T::load (long long now_s) const
 {

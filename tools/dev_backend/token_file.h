@@ -11,7 +11,7 @@ struct ACCESS_TOKEN_T
 {
     std::string email;
     std::string role;
-    long long expires_at = 0;   // seconds since the epoch
+    long long expires_at = 0; // seconds since the epoch
 };
 
 // True for text a token file can hold in one field: 1 to 254 printable characters, no space.

@@ -12,10 +12,9 @@ namespace
 // flow waiting for it (the Google button) is never left hanging.
 void start_post (juce::String url, juce::String body, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
 {
-    const auto started = start_detached_thread ("request", [url, body = std::move (body), limits, callback]() mutable
-                                                {
-                                                    deliver_result (std::move (callback), post_json (url, body, limits));
-                                                });
+    const auto started = start_detached_thread ("request", [url, body = std::move (body), limits, callback]() mutable {
+        deliver_result (std::move (callback), post_json (url, body, limits));
+    });
 
     if (! started)
         deliver_result (std::move (callback), unstarted_request_result (url, true));
@@ -23,10 +22,9 @@ void start_post (juce::String url, juce::String body, REQUEST_LIMITS_T limits, A
 
 void start_get (juce::String url, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
 {
-    const auto started = start_detached_thread ("request", [url, limits, callback]() mutable
-                                                {
-                                                    deliver_result (std::move (callback), get_json (url, limits));
-                                                });
+    const auto started = start_detached_thread ("request", [url, limits, callback]() mutable {
+        deliver_result (std::move (callback), get_json (url, limits));
+    });
 
     if (! started)
         deliver_result (std::move (callback), unstarted_request_result (url, false));

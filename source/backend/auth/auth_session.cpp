@@ -1,8 +1,8 @@
 #include "backend/auth/auth_session.h"
 
-#include "base/log/file_log.h"
 #include "base/files/private_file.h"
 #include "base/files/regular_file.h"
+#include "base/log/file_log.h"
 #include "base/text/strict_json.h"
 #include "base/text/strict_text.h"
 
@@ -37,8 +37,7 @@ juce::MemoryBlock file_bytes (const juce::String& text)
 AUTH_SESSION_T& auth_session()
 {
     // A function-local static is initialised exactly once, even with callers on several threads.
-    static AUTH_SESSION_T session = []
-    {
+    static AUTH_SESSION_T session = [] {
         AUTH_SESSION_T loaded;
         load_session (loaded);
         return loaded;
@@ -71,7 +70,7 @@ juce::String session_storage_problem (const juce::String& access_token,
     for (const auto& limit : limits)
         if (const auto bytes = raw_size_of (limit.text); bytes > limit.max_bytes)
             return juce::String (limit.name) + " of " + juce::String ((juce::int64) bytes) + " bytes is longer than "
-                 + juce::String ((juce::int64) limit.max_bytes);
+                + juce::String ((juce::int64) limit.max_bytes);
 
     // The texts are within their limits, but escaping in the file makes some characters six
     // bytes long: the file itself must stay within what load_session reads.
@@ -84,7 +83,7 @@ juce::String session_storage_problem (const juce::String& access_token,
 
     if (file_size > MAX_SESSION_FILE_BYTES)
         return "its file of " + juce::String ((juce::int64) file_size) + " bytes is larger than "
-             + juce::String ((juce::int64) MAX_SESSION_FILE_BYTES);
+            + juce::String ((juce::int64) MAX_SESSION_FILE_BYTES);
 
     return {};
 }

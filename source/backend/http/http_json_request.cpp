@@ -1,9 +1,9 @@
 #include "backend/http/http_json_request.h"
 
 #include "base/log/file_log.h"
-#include "base/threads/message_thread_post.h"
 #include "base/text/strict_json.h"
 #include "base/text/strict_text.h"
+#include "base/threads/message_thread_post.h"
 
 #include <juce_events/juce_events.h>
 
@@ -56,7 +56,7 @@ AUTH_RESULT_T post_json (const juce::String& url, const juce::String& body, cons
     // on every platform it runs on. A second length line of ours would make the request one that
     // proxies such as nginx refuse with 400, so only the type and the client go here.
     const auto headers = juce::String ("Content-Type: application/json\r\n")
-                         + "X-Sonvella-Client: sonvella-app/" + CLIENT_VERSION;
+        + "X-Sonvella-Client: sonvella-app/" + CLIENT_VERSION;
 
     log_line ("[auth] POST " + url + " body=" + juce::String (body_bytes) + "B");
 
@@ -143,9 +143,8 @@ void deliver_result (AUTH_CALLBACK callback, AUTH_RESULT_T result)
     if (! callback)
         return;
 
-    post_to_message_thread ([callback = std::move (callback), result = std::move (result)]
-                            {
-                                callback (result);
-                            });
+    post_to_message_thread ([callback = std::move (callback), result = std::move (result)] {
+        callback (result);
+    });
 }
 } // namespace sonvella

@@ -63,7 +63,7 @@ void start_file_log()
 
         if (! reported.exchange (true))
             log_line ("[boot] no usable home folder (" + home_folder_problem() + "): no log file, no stored session, "
-                      "no sonvella:// registration");
+                                                                                 "no sonvella:// registration");
 
         return;
     }
@@ -90,8 +90,7 @@ juce::String escape_log_line (const juce::String& line)
     // The backslash is escaped too, so every escape reads back one way: a value holding the two
     // characters "\n" cannot pass for an escaped line break. The bidirectional embeddings,
     // overrides and isolates would let a value reorder how the rest of its line shows.
-    const auto needs_escape = [] (juce::juce_wchar c)
-    {
+    const auto needs_escape = [] (juce::juce_wchar c) {
         return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == '\\' || c == 0x2028 || c == 0x2029
             || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
     };

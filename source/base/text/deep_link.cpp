@@ -8,69 +8,69 @@ namespace sonvella
 {
 namespace
 {
-    // "+" becomes a space and "%" with two hex digits that byte, as juce::URL::removeEscapeChars
-    // does; a "%" without two hex digits stays as it is. The decoded bytes count only when they
-    // are UTF-8 text without NUL: "%00" or a lone "%ff" would otherwise make a text that is cut
-    // short or read differently by different parts of the framework.
-    std::optional<juce::String> decode_query_part (const juce::String& text)
+// "+" becomes a space and "%" with two hex digits that byte, as juce::URL::removeEscapeChars
+// does; a "%" without two hex digits stays as it is. The decoded bytes count only when they
+// are UTF-8 text without NUL: "%00" or a lone "%ff" would otherwise make a text that is cut
+// short or read differently by different parts of the framework.
+std::optional<juce::String> decode_query_part (const juce::String& text)
+{
+    const auto* in = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream out (size);
+
+    for (size_t i = 0; i < size; ++i)
     {
-        const auto* in = text.toRawUTF8();
-        const auto size = text.getNumBytesAsUTF8();
-        juce::MemoryOutputStream out (size);
+        const auto c = in[i];
 
-        for (size_t i = 0; i < size; ++i)
+        if (c == '+')
         {
-            const auto c = in[i];
+            out.writeByte (' ');
+            continue;
+        }
 
-            if (c == '+')
+        if (c == '%' && i + 2 < size)
+        {
+            const auto high = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) in[i + 1]);
+            const auto low = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) in[i + 2]);
+
+            if (high >= 0 && low >= 0)
             {
-                out.writeByte (' ');
+                out.writeByte ((char) ((high << 4) | low));
+                i += 2;
                 continue;
             }
-
-            if (c == '%' && i + 2 < size)
-            {
-                const auto high = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) in[i + 1]);
-                const auto low = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) in[i + 2]);
-
-                if (high >= 0 && low >= 0)
-                {
-                    out.writeByte ((char) ((high << 4) | low));
-                    i += 2;
-                    continue;
-                }
-            }
-
-            out.writeByte (c);
         }
 
-        return strict_utf8_text (out.getData(), out.getDataSize());
+        out.writeByte (c);
     }
 
-    bool is_code_key (const juce::String& raw_key)
+    return strict_utf8_text (out.getData(), out.getDataSize());
+}
+
+bool is_code_key (const juce::String& raw_key)
+{
+    const auto key = decode_query_part (raw_key);
+    return key.has_value() && key->equalsIgnoreCase ("code");
+}
+
+// Calls visit (piece, index of its first "=" or -1) for each "&"-separated piece of the query.
+template <typename VISIT_T>
+void for_each_query_pair (const juce::String& query, VISIT_T&& visit)
+{
+    int start = 0;
+
+    for (;;)
     {
-        const auto key = decode_query_part (raw_key);
-        return key.has_value() && key->equalsIgnoreCase ("code");
+        const auto end = query.indexOfChar (start, '&');
+        const auto piece = end < 0 ? query.substring (start) : query.substring (start, end);
+        visit (piece, piece.indexOfChar ('='));
+
+        if (end < 0)
+            return;
+
+        start = end + 1;
     }
-
-    // Calls visit (piece, index of its first "=" or -1) for each "&"-separated piece of the query.
-    template <typename VISIT_T>
-    void for_each_query_pair (const juce::String& query, VISIT_T&& visit)
-    {
-        int start = 0;
-
-        for (;;)
-        {
-            const auto end = query.indexOfChar (start, '&');
-            const auto piece = end < 0 ? query.substring (start) : query.substring (start, end);
-            visit (piece, piece.indexOfChar ('='));
-
-            if (end < 0)
-                return;
-
-            start = end + 1;
-        }
-    }
+}
 } // namespace
 
 juce::StringPairArray parse_query (const juce::String& url)
@@ -86,8 +86,7 @@ juce::StringPairArray parse_query (const juce::String& url)
     if (question < 0)
         return pairs;
 
-    for_each_query_pair (url.substring (question + 1), [&pairs] (const juce::String& piece, int equals)
-    {
+    for_each_query_pair (url.substring (question + 1), [&pairs] (const juce::String& piece, int equals) {
         if (equals <= 0)
             return;
 
@@ -118,8 +117,7 @@ juce::String redact_deep_link (const juce::String& url)
 
     // Whether a value is hidden depends on its key alone, so the logged text never changes with the
     // value: whatever a code holds, its link is logged the same.
-    for_each_query_pair (query, [&redacted, &first] (const juce::String& piece, int equals)
-    {
+    for_each_query_pair (query, [&redacted, &first] (const juce::String& piece, int equals) {
         if (! first)
             redacted << '&';
 

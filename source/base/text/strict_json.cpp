@@ -76,7 +76,10 @@ class STRICT_JSON_CHECK_T
 public:
     using json = nlohmann::json;
 
-    explicit STRICT_JSON_CHECK_T (int max_depth_) : max_depth (max_depth_) {}
+    explicit STRICT_JSON_CHECK_T (int max_depth_)
+        : max_depth (max_depth_)
+    {
+    }
 
     bool null() { return true; }
     bool boolean (bool) { return true; }

@@ -47,15 +47,14 @@ bool start_detached_thread (const juce::String& name, std::function<void()> work
 
     try
     {
-        std::thread ([thread_name = name, work = std::move (work)]() mutable
-                     {
-                         juce::Thread::setCurrentThreadName (thread_name);
-                         work();
-                         // Whatever the work holds goes before the thread counts as ended.
-                         work = nullptr;
-                         thread_name = juce::String();
-                         running().remove();
-                     })
+        std::thread ([thread_name = name, work = std::move (work)]() mutable {
+            juce::Thread::setCurrentThreadName (thread_name);
+            work();
+            // Whatever the work holds goes before the thread counts as ended.
+            work = nullptr;
+            thread_name = juce::String();
+            running().remove();
+        })
             .detach();
         return true;
     }

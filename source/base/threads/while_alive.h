@@ -29,8 +29,7 @@ auto while_alive (RECEIVER_T& receiver, HANDLER_T handler, ON_GONE_T on_gone)
 
     return [weak = juce::WeakReference<RECEIVER_T> (&receiver),
             handler = std::move (handler),
-            on_gone = std::move (on_gone)] (auto&&... args)
-    {
+            on_gone = std::move (on_gone)] (auto&&... args) {
         JUCE_ASSERT_MESSAGE_THREAD
 
         if (auto* alive = weak.get())

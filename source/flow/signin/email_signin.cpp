@@ -12,24 +12,24 @@ namespace sonvella
 {
 namespace
 {
-    // The latest text of a text input, trimmed; empty when it never reported one.
-    juce::String trimmed_input (APP_CONTEXT_T& context, const char* control_name)
-    {
-        const juce::ScopedLock hold (context.lock);
-        const auto found = context.text_inputs.find (control_name);
-        return found == context.text_inputs.end() ? juce::String() : found->second.trim();
-    }
+// The latest text of a text input, trimmed; empty when it never reported one.
+juce::String trimmed_input (APP_CONTEXT_T& context, const char* control_name)
+{
+    const juce::ScopedLock hold (context.lock);
+    const auto found = context.text_inputs.find (control_name);
+    return found == context.text_inputs.end() ? juce::String() : found->second.trim();
+}
 
-    bool is_six_digit_code (const juce::String& code)
-    {
-        return code.length() == 6 && code.containsOnly ("0123456789");
-    }
+bool is_six_digit_code (const juce::String& code)
+{
+    return code.length() == 6 && code.containsOnly ("0123456789");
+}
 
-    // "\xe2\x80\x94" is an em dash in UTF-8.
-    juce::String with_dash (const char* utf8)
-    {
-        return juce::String::fromUTF8 (utf8);
-    }
+// "\xe2\x80\x94" is an em dash in UTF-8.
+juce::String with_dash (const char* utf8)
+{
+    return juce::String::fromUTF8 (utf8);
+}
 } // namespace
 
 int32_t on_send_code (int32_t, APP_CONTEXT_T* context)
@@ -39,10 +39,9 @@ int32_t on_send_code (int32_t, APP_CONTEXT_T* context)
     if (email.isNotEmpty() && email.containsChar ('@'))
     {
         log_line ("[VIEW_SM] send_code -> request_code for " + email);
-        context->backend.api.request_code (email, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
-        {
-            on_request_code_reply (alive, email, result);
-        }));
+        context->backend.api.request_code (email, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) {
+                                               on_request_code_reply (alive, email, result);
+                                           }));
         return KEEP_NEXT_STATE;
     }
 
@@ -87,10 +86,9 @@ int32_t on_resend_code (int32_t, APP_CONTEXT_T* context)
     if (email.isNotEmpty())
     {
         log_line ("[VIEW_SM] resend_code -> request_code for " + email);
-        context->backend.api.request_code (email, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
-        {
-            on_resend_reply (alive, result);
-        }));
+        context->backend.api.request_code (email, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) {
+                                               on_resend_reply (alive, result);
+                                           }));
         return KEEP_NEXT_STATE;
     }
 
@@ -132,10 +130,9 @@ int32_t on_verify_code (int32_t, APP_CONTEXT_T* context)
     if (email.isNotEmpty() && challenge_token.isNotEmpty())
     {
         log_line ("[VIEW_SM] verify_code -> POST /verify-code");
-        context->backend.api.verify_code (email, code, challenge_token, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
-        {
-            on_verify_code_reply (alive, email, result);
-        }));
+        context->backend.api.verify_code (email, code, challenge_token, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) {
+                                              on_verify_code_reply (alive, email, result);
+                                          }));
         return KEEP_NEXT_STATE;
     }
 

@@ -3,10 +3,10 @@
 #include "backend/auth/auth_api.h"
 #include "backend/auth/auth_session.h"
 #include "base/app_constants.h"
+#include "base/files/process_lock.h"
+#include "base/log/file_log.h"
 #include "base/text/deep_link.h"
 #include "base/text/shortened_text.h"
-#include "base/log/file_log.h"
-#include "base/files/process_lock.h"
 #include "base/text/strict_text.h"
 #include "base/threads/while_alive.h"
 #include "flow/app_context.h"
@@ -20,44 +20,49 @@ namespace sonvella
 {
 namespace
 {
-    void end_signin() { google_signin_in_flight = false; }
+void end_signin()
+{
+    google_signin_in_flight = false;
+}
 
-    // Runs `step` with the context after the poll delay, on the message thread. When the context
-    // is gone by then, the sign-in ends instead.
-    template <typename STEP_T>
-    void after_poll_delay (APP_CONTEXT_T& context, STEP_T step)
+// Runs `step` with the context after the poll delay, on the message thread. When the context
+// is gone by then, the sign-in ends instead.
+template <typename STEP_T>
+void after_poll_delay (APP_CONTEXT_T& context, STEP_T step)
+{
+    juce::Timer::callAfterDelay (context.backend.google_poll_delay_ms,
+                                 while_alive (
+                                     context, [step] (APP_CONTEXT_T& alive) { step (&alive); }, end_signin));
+}
+
+// Why a link whose state could not be taken is not honoured, as the log says it.
+juce::String why_not_honoured (TAKE_STATE_E taken)
+{
+    switch (taken)
     {
-        juce::Timer::callAfterDelay (context.backend.google_poll_delay_ms,
-                                     while_alive (context, [step] (APP_CONTEXT_T& alive) { step (&alive); }, end_signin));
+        case STATES_FILE_BUSY:
+            return "sign-in states file busy for over " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS) + " ms; link not honoured";
+        case STATES_FILE_UNREADABLE: return "sign-in states file could not be read; link not honoured";
+        case STATES_FILE_UNWRITABLE: return "sign-in states file could not be written; link not honoured";
+        case NO_STATES_FILE: return "no home folder for the sign-in states file; link not honoured";
+        case STATE_UNKNOWN:
+        case STATE_TAKEN:
+            break;
     }
 
-    // Why a link whose state could not be taken is not honoured, as the log says it.
-    juce::String why_not_honoured (TAKE_STATE_E taken)
-    {
-        switch (taken)
-        {
-            case STATES_FILE_BUSY:
-                return "sign-in states file busy for over " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS) + " ms; link not honoured";
-            case STATES_FILE_UNREADABLE: return "sign-in states file could not be read; link not honoured";
-            case STATES_FILE_UNWRITABLE: return "sign-in states file could not be written; link not honoured";
-            case NO_STATES_FILE:         return "no home folder for the sign-in states file; link not honoured";
-            case STATE_UNKNOWN:
-            case STATE_TAKEN:
-                break;
-        }
+    return "sign-in not started by this program; ignoring";
+}
 
-        return "sign-in not started by this program; ignoring";
-    }
-
-    // Binds a poll-chain reply handler to the context; a reply for a context that is gone ends
-    // the sign-in without touching anything else.
-    template <typename HANDLER_T>
-    AUTH_CALLBACK bound_to_context (APP_CONTEXT_T& context, HANDLER_T handler)
-    {
-        return while_alive (context,
-                            [handler] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) { handler (&alive, result); },
-                            end_signin);
-    }
+// Binds a poll-chain reply handler to the context; a reply for a context that is gone ends
+// the sign-in without touching anything else.
+template <typename HANDLER_T>
+AUTH_CALLBACK bound_to_context (APP_CONTEXT_T& context, HANDLER_T handler)
+{
+    return while_alive (
+        context,
+        [handler] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) { handler (&alive, result); },
+        end_signin);
+}
 } // namespace
 
 juce::String google_poll_redirect_uri()
@@ -81,10 +86,9 @@ int32_t on_google_signin (int32_t, APP_CONTEXT_T* context)
         return KEEP_NEXT_STATE;
     }
 
-    context->backend.api.google_url (google_poll_redirect_uri(), bound_to_context (*context, [] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result)
-    {
-        on_google_url_reply (alive, result);
-    }));
+    context->backend.api.google_url (google_poll_redirect_uri(), bound_to_context (*context, [] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result) {
+                                         on_google_url_reply (alive, result);
+                                     }));
     return KEEP_NEXT_STATE;
 }
 
@@ -94,8 +98,7 @@ void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result)
     {
         log_line ("[auth] google_url failed: " + result.error);
         google_signin_in_flight = false;
-        juce::MessageManager::callAsync ([error = result.error, message = result.message]
-        {
+        juce::MessageManager::callAsync ([error = result.error, message = result.message] {
             show_sign_in_unavailable (error, message);
         });
         return;
@@ -119,8 +122,7 @@ void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result)
 
     // The address comes from the backend: it is opened only as a plain https address (or http to
     // a loopback development backend), and never through a shell. Polling goes on either way.
-    const auto openable = open_external_url (auth_url, [] (const juce::String& reason)
-    {
+    const auto openable = open_external_url (auth_url, [] (const juce::String& reason) {
         log_line ("[auth] could not start the browser for the Google page: " + reason);
     });
 
@@ -139,9 +141,9 @@ void on_google_url_reply (APP_CONTEXT_T* context, const AUTH_RESULT_T& result)
 juce::MessageBoxOptions sign_in_unavailable_options (const juce::String& error, const juce::String& message)
 {
     const auto text = message.isNotEmpty()
-                          ? shortened (message, MAX_ALERT_MESSAGE_CHARACTERS)
-                          : "Couldn't reach Sonvella servers (" + shortened (error, MAX_ALERT_ERROR_CHARACTERS)
-                                + "). Check your network and try again in a minute.";
+        ? shortened (message, MAX_ALERT_MESSAGE_CHARACTERS)
+        : "Couldn't reach Sonvella servers (" + shortened (error, MAX_ALERT_ERROR_CHARACTERS)
+            + "). Check your network and try again in a minute.";
 
     return juce::MessageBoxOptions()
         .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -163,10 +165,9 @@ void google_poll_step (const juce::String& oauth_state, APP_CONTEXT_T* context, 
         return;
     }
 
-    context->backend.api.google_poll (oauth_state, bound_to_context (*context, [oauth_state, poll_number] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result)
-    {
-        on_google_poll_reply (oauth_state, alive, poll_number, result);
-    }));
+    context->backend.api.google_poll (oauth_state, bound_to_context (*context, [oauth_state, poll_number] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result) {
+                                          on_google_poll_reply (oauth_state, alive, poll_number, result);
+                                      }));
 }
 
 void on_google_poll_reply (const juce::String& oauth_state, APP_CONTEXT_T* context, int32_t poll_number, const AUTH_RESULT_T& result)
@@ -253,10 +254,9 @@ void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url)
         return;
     }
 
-    context->backend.api.google_verify (code, oauth_state, GOOGLE_DEEP_LINK_PREFIX, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
-    {
-        on_google_verify_reply (alive, result);
-    }));
+    context->backend.api.google_verify (code, oauth_state, GOOGLE_DEEP_LINK_PREFIX, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) {
+                                            on_google_verify_reply (alive, result);
+                                        }));
 }
 
 void on_google_verify_reply (APP_CONTEXT_T& context, const AUTH_RESULT_T& result)

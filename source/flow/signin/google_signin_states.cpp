@@ -1,9 +1,9 @@
 #include "flow/signin/google_signin_states.h"
 
-#include "base/log/file_log.h"
 #include "base/files/private_file.h"
 #include "base/files/process_lock.h"
 #include "base/files/regular_file.h"
+#include "base/log/file_log.h"
 #include "base/text/strict_text.h"
 
 #include <map>

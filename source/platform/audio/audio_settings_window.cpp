@@ -17,12 +17,12 @@ CONTENT_T make_content()
     if (auto* holder = juce::StandalonePluginHolder::getInstance())
     {
         auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (holder->deviceManager,
-                                                                               0, 2,   // audio inputs
-                                                                               0, 2,   // audio outputs
-                                                                               true,   // MIDI inputs
-                                                                               true,   // MIDI output
-                                                                               false,  // channels as stereo pairs
-                                                                               false); // advanced options behind a button
+                                                                              0, 2, // audio inputs
+                                                                              0, 2, // audio outputs
+                                                                              true, // MIDI inputs
+                                                                              true, // MIDI output
+                                                                              false, // channels as stereo pairs
+                                                                              false); // advanced options behind a button
         selector->setSize (DEVICE_SELECTOR_WIDTH, DEVICE_SELECTOR_HEIGHT);
         return { std::move (selector), DEVICE_SELECTOR_WIDTH, DEVICE_SELECTOR_HEIGHT };
     }

@@ -6,16 +6,16 @@ namespace sonvella
 {
 namespace
 {
-    // A browser address never needs raw non-ASCII text (blanks and control characters are
-    // refused by split_web_address).
-    bool has_only_ascii (const juce::String& text)
-    {
-        for (auto character : text)
-            if (character >= 0x7f)
-                return false;
+// A browser address never needs raw non-ASCII text (blanks and control characters are
+// refused by split_web_address).
+bool has_only_ascii (const juce::String& text)
+{
+    for (auto character : text)
+        if (character >= 0x7f)
+            return false;
 
-        return true;
-    }
+    return true;
+}
 } // namespace
 
 bool is_openable_external_url (const juce::String& url, const juce::String& trusted_origin)

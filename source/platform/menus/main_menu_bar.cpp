@@ -2,8 +2,8 @@
 
 #include "base/process_instances.h"
 #include "platform/audio/audio_settings_window.h"
-#include "platform/menus/help_actions.h"
 #include "platform/browser/website.h"
+#include "platform/menus/help_actions.h"
 
 namespace sonvella
 {

@@ -43,10 +43,9 @@ void updater_shutdown_request()
 {
     log_line (juce::String::fromUTF8 ("[winsparkle] callback: shutdown requested \xe2\x80\x94 quitting JUCEApplication"));
 
-    post_to_message_thread ([]
-                            {
-                                if (auto* application = juce::JUCEApplicationBase::getInstance())
-                                    application->systemRequestedQuit();
-                            });
+    post_to_message_thread ([] {
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            application->systemRequestedQuit();
+    });
 }
 } // namespace sonvella

@@ -1,7 +1,7 @@
 #include "platform/url_scheme/startup_url.h"
 
-#include "base/text/deep_link.h"
 #include "base/log/file_log.h"
+#include "base/text/deep_link.h"
 #include "base/text/strict_text.h"
 
 namespace sonvella

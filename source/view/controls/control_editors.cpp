@@ -2,8 +2,8 @@
 // permanent editor of a text input. Both take their look from the node's first TEXT child, and a
 // screen reader names them after the control.
 #include "view/controls/control_values.h"
-#include "view/renderer/figma_node_renderer.h"
 #include "view/controls/node_labels.h"
+#include "view/renderer/figma_node_renderer.h"
 
 namespace sonvella
 {

@@ -22,7 +22,10 @@ struct NAMED_KIND_T
     CONTROL_KIND_T behaviour;
 };
 
-void click_button (FIGMA_NODE_RENDERER_T& r) { r.report_click(); }
+void click_button (FIGMA_NODE_RENDERER_T& r)
+{
+    r.report_click();
+}
 
 // A text input's editor covers the node and takes the mouse and the keyboard itself, so the node
 // ignores them. A panel-level click surface acts as a button but is no stop of the focus, and
@@ -32,39 +35,45 @@ const std::array<NAMED_KIND_T, 5> CONTROL_KINDS {
         { design_kind::toggle,
           { [] (FIGMA_NODE_RENDERER_T& r) { r.flip_toggle(); },
             nullptr,
-            true, true,
-            ROLE::toggleButton, { ACTION::press, ACTION::toggle }, CONTROL_VALUE_E::none,
-            false, true, false } },
+            true,
+            true,
+            ROLE::toggleButton,
+            { ACTION::press, ACTION::toggle },
+            CONTROL_VALUE_E::none,
+            false,
+            true,
+            false } },
         { design_kind::dropdown,
           { [] (FIGMA_NODE_RENDERER_T& r) { r.show_dropdown_menu(); },
             [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_dropdown (direction); },
-            true, true,
-            ROLE::comboBox, { ACTION::press, ACTION::showMenu }, CONTROL_VALUE_E::choice,
-            false, false, false } },
+            true,
+            true,
+            ROLE::comboBox,
+            { ACTION::press, ACTION::showMenu },
+            CONTROL_VALUE_E::choice,
+            false,
+            false,
+            false } },
         { design_kind::numberbox,
           { [] (FIGMA_NODE_RENDERER_T& r) { r.open_number_editor(); },
             [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_number (direction); },
-            true, false,
-            ROLE::slider, { ACTION::press }, CONTROL_VALUE_E::number,
-            false, false, false } },
+            true,
+            false,
+            ROLE::slider,
+            { ACTION::press },
+            CONTROL_VALUE_E::number,
+            false,
+            false,
+            false } },
         { design_kind::text_input,
-          { nullptr, nullptr,
-            false, false,
-            ROLE::ignored, {}, CONTROL_VALUE_E::none,
-            true, false, true } },
+          { nullptr, nullptr, false, false, ROLE::ignored, {}, CONTROL_VALUE_E::none, true, false, true } },
         { design_kind::mvp,
-          { click_button, nullptr,
-            false, false,
-            ROLE::ignored, {}, CONTROL_VALUE_E::none,
-            false, false, false } },
+          { click_button, nullptr, false, false, ROLE::ignored, {}, CONTROL_VALUE_E::none, false, false, false } },
     }
 };
 
 // design_kind::button, empty and every other kind.
-const CONTROL_KIND_T BUTTON_KIND { click_button, nullptr,
-                                   true, true,
-                                   ROLE::button, { ACTION::press }, CONTROL_VALUE_E::none,
-                                   false, false, false };
+const CONTROL_KIND_T BUTTON_KIND { click_button, nullptr, true, true, ROLE::button, { ACTION::press }, CONTROL_VALUE_E::none, false, false, false };
 } // namespace
 
 const CONTROL_KIND_T& control_kind_for (const juce::String& kind)
@@ -123,8 +132,7 @@ void FIGMA_NODE_RENDERER_T::show_dropdown_menu()
 
 std::function<void (int)> FIGMA_NODE_RENDERER_T::make_dropdown_result_callback()
 {
-    return [renderer = juce::Component::SafePointer<FIGMA_NODE_RENDERER_T> (this)] (int menu_result)
-    {
+    return [renderer = juce::Component::SafePointer<FIGMA_NODE_RENDERER_T> (this)] (int menu_result) {
         if (renderer != nullptr)
             renderer->on_dropdown_result (menu_result);
     };

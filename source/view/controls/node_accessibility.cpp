@@ -2,8 +2,8 @@
 
 #include "view/controls/control_kinds.h"
 #include "view/controls/control_values.h"
-#include "view/renderer/figma_node_renderer.h"
 #include "view/controls/node_labels.h"
+#include "view/renderer/figma_node_renderer.h"
 
 #include <cmath>
 
@@ -15,7 +15,10 @@ using ROLE = juce::AccessibilityRole;
 class NODE_ACCESSIBILITY_HANDLER_T::NUMBER_VALUE_T final : public juce::AccessibilityValueInterface
 {
 public:
-    explicit NUMBER_VALUE_T (FIGMA_NODE_RENDERER_T& renderer_to_use) : renderer (renderer_to_use) {}
+    explicit NUMBER_VALUE_T (FIGMA_NODE_RENDERER_T& renderer_to_use)
+        : renderer (renderer_to_use)
+    {
+    }
 
     bool isReadOnly() const override { return false; }
     double getCurrentValue() const override { return getCurrentValueAsString().getDoubleValue(); }
@@ -48,7 +51,10 @@ private:
 class NODE_ACCESSIBILITY_HANDLER_T::CHOICE_VALUE_T final : public juce::AccessibilityTextValueInterface
 {
 public:
-    explicit CHOICE_VALUE_T (FIGMA_NODE_RENDERER_T& renderer_to_use) : renderer (renderer_to_use) {}
+    explicit CHOICE_VALUE_T (FIGMA_NODE_RENDERER_T& renderer_to_use)
+        : renderer (renderer_to_use)
+    {
+    }
 
     bool isReadOnly() const override { return true; }
     juce::String getCurrentValueAsString() const override { return shown_value (renderer); }
@@ -124,7 +130,7 @@ juce::AccessibilityHandler::Interfaces NODE_ACCESSIBILITY_HANDLER_T::interfaces_
     {
         case CONTROL_VALUE_E::number: return { std::make_unique<NUMBER_VALUE_T> (renderer) };
         case CONTROL_VALUE_E::choice: return { std::make_unique<CHOICE_VALUE_T> (renderer) };
-        case CONTROL_VALUE_E::none:   break;
+        case CONTROL_VALUE_E::none: break;
     }
 
     return {};

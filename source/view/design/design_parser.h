@@ -20,69 +20,69 @@ namespace sonvella
 // The design document's key names, in one place. Keys are case-sensitive.
 namespace design_key
 {
-    // Node keys.
-    inline constexpr const char* name = "name";
-    inline constexpr const char* type = "type";
-    inline constexpr const char* x = "x";
-    inline constexpr const char* y = "y";
-    inline constexpr const char* w = "w";
-    inline constexpr const char* h = "h";
-    inline constexpr const char* fill = "fill";
-    inline constexpr const char* stroke = "stroke";
-    inline constexpr const char* stroke_weight = "strokeWeight";
-    inline constexpr const char* corner_radius = "cornerRadius";
-    inline constexpr const char* characters = "characters";
-    inline constexpr const char* font_family = "fontFamily";
-    inline constexpr const char* font_size = "fontSize";
-    inline constexpr const char* font_bold = "fontBold";
-    inline constexpr const char* text_align_h = "textAlignH";
-    inline constexpr const char* text_align_v = "textAlignV";
-    inline constexpr const char* interactive = "interactive";
-    inline constexpr const char* trigger = "trigger";
-    inline constexpr const char* kind = "kind";
-    inline constexpr const char* control_name = "controlName";
-    inline constexpr const char* options = "options";
-    inline constexpr const char* active_fill = "activeFill";
-    inline constexpr const char* pressed_fill = "pressedFill";
-    inline constexpr const char* icon = "icon";
-    inline constexpr const char* children = "children";
+// Node keys.
+inline constexpr const char* name = "name";
+inline constexpr const char* type = "type";
+inline constexpr const char* x = "x";
+inline constexpr const char* y = "y";
+inline constexpr const char* w = "w";
+inline constexpr const char* h = "h";
+inline constexpr const char* fill = "fill";
+inline constexpr const char* stroke = "stroke";
+inline constexpr const char* stroke_weight = "strokeWeight";
+inline constexpr const char* corner_radius = "cornerRadius";
+inline constexpr const char* characters = "characters";
+inline constexpr const char* font_family = "fontFamily";
+inline constexpr const char* font_size = "fontSize";
+inline constexpr const char* font_bold = "fontBold";
+inline constexpr const char* text_align_h = "textAlignH";
+inline constexpr const char* text_align_v = "textAlignV";
+inline constexpr const char* interactive = "interactive";
+inline constexpr const char* trigger = "trigger";
+inline constexpr const char* kind = "kind";
+inline constexpr const char* control_name = "controlName";
+inline constexpr const char* options = "options";
+inline constexpr const char* active_fill = "activeFill";
+inline constexpr const char* pressed_fill = "pressedFill";
+inline constexpr const char* icon = "icon";
+inline constexpr const char* children = "children";
 
-    // Member of an icon object.
-    inline constexpr const char* svg_path = "svg_path";
+// Member of an icon object.
+inline constexpr const char* svg_path = "svg_path";
 
-    // Members of a colour object.
-    inline constexpr const char* red = "r";
-    inline constexpr const char* green = "g";
-    inline constexpr const char* blue = "b";
-    inline constexpr const char* alpha = "a";
+// Members of a colour object.
+inline constexpr const char* red = "r";
+inline constexpr const char* green = "g";
+inline constexpr const char* blue = "b";
+inline constexpr const char* alpha = "a";
 
-    // Top level of the document (read by the main view; never by the parser).
-    inline constexpr const char* additional_states = "additional_states";
-    inline constexpr const char* schema_version = "schema_version";
+// Top level of the document (read by the main view; never by the parser).
+inline constexpr const char* additional_states = "additional_states";
+inline constexpr const char* schema_version = "schema_version";
 } // namespace design_key
 
 // The keyword values the parser compares with (exact, case-sensitive).
 namespace design_value
 {
-    inline constexpr const char* text_type = "TEXT";
-    inline constexpr const char* align_left = "LEFT";
-    inline constexpr const char* align_center = "CENTER";
-    inline constexpr const char* align_right = "RIGHT";
-    inline constexpr const char* align_top = "TOP";
-    inline constexpr const char* align_bottom = "BOTTOM";
+inline constexpr const char* text_type = "TEXT";
+inline constexpr const char* align_left = "LEFT";
+inline constexpr const char* align_center = "CENTER";
+inline constexpr const char* align_right = "RIGHT";
+inline constexpr const char* align_top = "TOP";
+inline constexpr const char* align_bottom = "BOTTOM";
 } // namespace design_value
 
 // The values of a node's "kind": the control kinds the view knows (control_kinds.h gives each
 // its behaviour; any other kind behaves as a button).
 namespace design_kind
 {
-    inline constexpr const char* button = "button";
-    inline constexpr const char* toggle = "toggle";
-    inline constexpr const char* dropdown = "dropdown";
-    inline constexpr const char* numberbox = "numberbox";
-    inline constexpr const char* text_input = "text_input";
-    // A panel-level click surface.
-    inline constexpr const char* mvp = "mvp";
+inline constexpr const char* button = "button";
+inline constexpr const char* toggle = "toggle";
+inline constexpr const char* dropdown = "dropdown";
+inline constexpr const char* numberbox = "numberbox";
+inline constexpr const char* text_input = "text_input";
+// A panel-level click surface.
+inline constexpr const char* mvp = "mvp";
 } // namespace design_kind
 
 // A node at this depth below its root (the root is depth 0) is the deepest one a text within

@@ -9,7 +9,10 @@ namespace
 class FOCUS_RING_SHAPE_T final : public juce::FocusOutline::OutlineWindowProperties
 {
 public:
-    explicit FOCUS_RING_SHAPE_T (float box_corner_radius) : corner_radius (box_corner_radius) {}
+    explicit FOCUS_RING_SHAPE_T (float box_corner_radius)
+        : corner_radius (box_corner_radius)
+    {
+    }
 
     juce::Rectangle<int> getOutlineBounds (juce::Component& control) override
     {

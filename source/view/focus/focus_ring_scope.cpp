@@ -4,7 +4,8 @@
 
 namespace sonvella
 {
-FOCUS_RING_SCOPE_T::FOCUS_RING_SCOPE_T (juce::Component& scope_component) : component (scope_component)
+FOCUS_RING_SCOPE_T::FOCUS_RING_SCOPE_T (juce::Component& scope_component)
+    : component (scope_component)
 {
     // Also told of clicks on every component inside, before they reach the clicked one's parents.
     component.addMouseListener (&click_watch, true);

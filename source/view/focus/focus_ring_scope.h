@@ -34,7 +34,10 @@ public:
 private:
     struct CLICK_WATCH_T final : public juce::MouseListener
     {
-        explicit CLICK_WATCH_T (FOCUS_RING_SCOPE_T& owner_to_tell) : owner (owner_to_tell) {}
+        explicit CLICK_WATCH_T (FOCUS_RING_SCOPE_T& owner_to_tell)
+            : owner (owner_to_tell)
+        {
+        }
         void mouseDown (const juce::MouseEvent&) override { owner.set_keyboard_in_use (false); }
         FOCUS_RING_SCOPE_T& owner;
     };

@@ -33,8 +33,7 @@ void sort_into_reading_order (const juce::Component& container, std::vector<juce
     for (auto* component : components)
         placed.push_back ({ component, container.getLocalArea (component, component->getLocalBounds().toFloat()) });
 
-    std::stable_sort (placed.begin(), placed.end(), [] (const PLACED_T& a, const PLACED_T& b)
-    {
+    std::stable_sort (placed.begin(), placed.end(), [] (const PLACED_T& a, const PLACED_T& b) {
         return a.box.getY() < b.box.getY();
     });
 

@@ -2,7 +2,8 @@
 
 namespace sonvella
 {
-TREE_FOCUS_T::TREE_FOCUS_T (juce::Component& tree_root) : root (tree_root)
+TREE_FOCUS_T::TREE_FOCUS_T (juce::Component& tree_root)
+    : root (tree_root)
 {
     root.addComponentListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);

@@ -106,7 +106,6 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
             icon_colour = node.fill;
     }
 
-
     for (const auto& child_node : node.children)
     {
         std::unique_ptr<FIGMA_NODE_RENDERER_T> child (new FIGMA_NODE_RENDERER_T (child_node, control_callback, false));

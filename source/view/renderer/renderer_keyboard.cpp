@@ -3,11 +3,11 @@
 // click or a wheel step does), and where the focus ring goes (shown only while the keyboard is
 // in use: see focus_ring_scope.h).
 #include "view/controls/control_kinds.h"
-#include "view/renderer/figma_node_renderer.h"
-#include "view/focus/focus_ring_scope.h"
 #include "view/controls/node_accessibility.h"
+#include "view/focus/focus_ring_scope.h"
 #include "view/focus/reading_order_traverser.h"
 #include "view/focus/tree_focus.h"
+#include "view/renderer/figma_node_renderer.h"
 
 namespace sonvella
 {
@@ -80,8 +80,7 @@ bool FIGMA_NODE_RENDERER_T::activate()
 bool FIGMA_NODE_RENDERER_T::keyPressed (const juce::KeyPress& key)
 {
     auto* ring_scope = findParentComponentOfClass<FOCUS_RING_SCOPE_T>();
-    const auto keyboard_used = [ring_scope]
-    {
+    const auto keyboard_used = [ring_scope] {
         if (ring_scope != nullptr)
             ring_scope->keyboard_used();
     };

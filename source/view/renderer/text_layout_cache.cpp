@@ -15,13 +15,13 @@ void TEXT_LAYOUT_CACHE_T::draw_fitted_text (juce::Graphics& g,
         return;
 
     const auto same_layout = has_layout
-                          && text == text_to_draw
-                          && font == font_to_use
-                          && width == area.getWidth()
-                          && height == area.getHeight()
-                          && justification == justification_to_use
-                          && maximum_lines == maximum_lines_to_use
-                          && juce::exactlyEqual (minimum_horizontal_scale, minimum_horizontal_scale_to_use);
+        && text == text_to_draw
+        && font == font_to_use
+        && width == area.getWidth()
+        && height == area.getHeight()
+        && justification == justification_to_use
+        && maximum_lines == maximum_lines_to_use
+        && juce::exactlyEqual (minimum_horizontal_scale, minimum_horizontal_scale_to_use);
 
     if (! same_layout)
     {
@@ -42,7 +42,6 @@ void TEXT_LAYOUT_CACHE_T::draw_fitted_text (juce::Graphics& g,
         ++layout_count;
     }
 
-    glyphs.draw (g, juce::AffineTransform::translation (static_cast<float> (area.getX()),
-                                                        static_cast<float> (area.getY())));
+    glyphs.draw (g, juce::AffineTransform::translation (static_cast<float> (area.getX()), static_cast<float> (area.getY())));
 }
 } // namespace sonvella

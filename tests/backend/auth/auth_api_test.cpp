@@ -35,8 +35,7 @@ struct DELIVERY_T
 
 AUTH_CALLBACK recording_into (const std::shared_ptr<DELIVERY_T>& delivery)
 {
-    return [delivery] (const AUTH_RESULT_T& result)
-    {
+    return [delivery] (const AUTH_RESULT_T& result) {
         delivery->on_message_thread = juce::MessageManager::existsAndIsCurrentThread();
         delivery->result = result;
         delivery->arrived = true;
@@ -116,8 +115,7 @@ TEST (AUTH_API, NoCallFollowsARedirect)
 
     for (const int status : { 302, 307 })
     {
-        LOOPBACK_SERVER_T server ([&elsewhere, status] (const RECEIVED_REQUEST_T& request)
-        {
+        LOOPBACK_SERVER_T server ([&elsewhere, status] (const RECEIVED_REQUEST_T& request) {
             return REPLY_T { status, "text/html", "", { "Location: " + elsewhere.base_url().toStdString() + request.target } };
         });
 
@@ -143,10 +141,9 @@ TEST (AUTH_API, NoCallFollowsARedirect)
 TEST (AUTH_API, FailuresArriveAsResults)
 {
     {
-        LOOPBACK_SERVER_T server ([] (const RECEIVED_REQUEST_T&)
-                                  {
-                                      return REPLY_T { 403, "application/json", R"({"error":"not_invited","message":"Join the waitlist"})" };
-                                  });
+        LOOPBACK_SERVER_T server ([] (const RECEIVED_REQUEST_T&) {
+            return REPLY_T { 403, "application/json", R"({"error":"not_invited","message":"Join the waitlist"})" };
+        });
         auto delivery = std::make_shared<DELIVERY_T>();
         AUTH_API_T { server.base_url() }.request_code ("x@y.z", recording_into (delivery));
 
@@ -205,29 +202,26 @@ TEST (AUTH_API, LateReplyForADestroyedContextIsDropped)
 
         // A slow backend: it holds each request until the test lets it answer.
         juce::WaitableEvent answer;
-        LOOPBACK_SERVER_T server ([&answer] (const RECEIVED_REQUEST_T&)
-                                  {
-                                      answer.wait (20000);
-                                      return REPLY_T { 200, "application/json", R"({"challenge_token":"ct-9"})" };
-                                  });
+        LOOPBACK_SERVER_T server ([&answer] (const RECEIVED_REQUEST_T&) {
+            answer.wait (20000);
+            return REPLY_T { 200, "application/json", R"({"challenge_token":"ct-9"})" };
+        });
 
         auto context = std::make_unique<APP_CONTEXT_T>();
         auto delivered = std::make_shared<std::atomic<bool>> (false);
         auto handled = std::make_shared<std::atomic<bool>> (false);
 
-        auto on_reply = while_alive (*context, [handled] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result)
-                                     {
-                                         const juce::ScopedLock hold (alive.lock);
-                                         alive.challenge_token = result.json.getProperty ("challenge_token", {}).toString();
-                                         *handled = true;
-                                     });
+        auto on_reply = while_alive (*context, [handled] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) {
+            const juce::ScopedLock hold (alive.lock);
+            alive.challenge_token = result.json.getProperty ("challenge_token", {}).toString();
+            *handled = true;
+        });
 
         // The outer callback marks the moment the result reached the message thread.
-        AUTH_API_T { server.base_url() }.request_code ("a@b.co", [delivered, on_reply] (const AUTH_RESULT_T& result)
-                                                      {
-                                                          *delivered = true;
-                                                          on_reply (result);
-                                                      });
+        AUTH_API_T { server.base_url() }.request_code ("a@b.co", [delivered, on_reply] (const AUTH_RESULT_T& result) {
+            *delivered = true;
+            on_reply (result);
+        });
 
         ASSERT_TRUE (server.wait_for_requests (1));
 

@@ -45,7 +45,9 @@ juce::String iso (juce::int64 ms)
 
 mode_t file_mode (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
     return info.st_mode & 07777;
 }
@@ -57,7 +59,15 @@ TEST (AUTH_SESSION, LoadsWhatTheFileHoldsAndJudgesItsValidity)
     const auto past = now - HOUR_MS;
     const auto future = now + 24 * HOUR_MS;
 
-    struct CASE_T { juce::String file; const char* token; const char* email; const char* role; juce::int64 expires_at; bool valid; };
+    struct CASE_T
+    {
+        juce::String file;
+        const char* token;
+        const char* email;
+        const char* role;
+        juce::int64 expires_at;
+        bool valid;
+    };
     const CASE_T cases[] = {
         // No expiry member, an empty one or one that is no ISO 8601 text: no expiry.
         { R"({"access_token":"t1","user_email":"ann@example.com","user_role":"beta"})", "t1", "ann@example.com", "beta", 0, true },
@@ -100,8 +110,7 @@ TEST (AUTH_SESSION, LoadsWhatTheFileHoldsAndJudgesItsValidity)
 
     // Just as deep as the bound still reads.
     test::TEMP_HOME_T home;
-    write_session_file (home, R"({"access_token":"deep","x":)" + juce::String::repeatedString ("[", 511)
-                                  + juce::String::repeatedString ("]", 511) + "}");
+    write_session_file (home, R"({"access_token":"deep","x":)" + juce::String::repeatedString ("[", 511) + juce::String::repeatedString ("]", 511) + "}");
     EXPECT_EQ (loaded_session().access_token, "deep");
 }
 
@@ -122,7 +131,13 @@ TEST (AUTH_SESSION, SaveWritesAllFourMembersInOrderOnOneLine)
     test::TEMP_HOME_T home;
     const auto expires_at = juce::Time::currentTimeMillis() + 24 * HOUR_MS + 123;
 
-    struct CASE_T { const char* token; const char* email; const char* role; juce::int64 expires_at; };
+    struct CASE_T
+    {
+        const char* token;
+        const char* email;
+        const char* role;
+        juce::int64 expires_at;
+    };
     for (const auto& c : { CASE_T { "tok", "ann@example.com", "beta", expires_at },
                            CASE_T { "tok\"2", "", "", 0 },
                            CASE_T { "t", "\xc3\xa5sa@example.com", "admin", 981173106789 } })
@@ -138,9 +153,9 @@ TEST (AUTH_SESSION, SaveWritesAllFourMembersInOrderOnOneLine)
         const auto text = bytes.toString();
         // The JSON writer's own one-line spacing.
         const auto expected = juce::String ("{\"access_token\": ") + juce::JSON::toString (c.token)
-                            + ", \"user_email\": " + juce::JSON::toString (juce::String::fromUTF8 (c.email))
-                            + ", \"user_role\": " + juce::JSON::toString (c.role)
-                            + ", \"expires_at_iso\": \"" + iso (c.expires_at) + "\"}";
+            + ", \"user_email\": " + juce::JSON::toString (juce::String::fromUTF8 (c.email))
+            + ", \"user_role\": " + juce::JSON::toString (c.role)
+            + ", \"expires_at_iso\": \"" + iso (c.expires_at) + "\"}";
         EXPECT_EQ (text, expected);
         EXPECT_FALSE (text.containsAnyOf ("\r\n"));
         // UTF-8 without a byte-order mark.
@@ -274,8 +289,7 @@ TEST (AUTH_SESSION, SavingReplacesTheFileWholeAndLeavesNoTemporaryFile)
     std::atomic<bool> done { false };
     std::atomic<int> reads { 0 }, torn { 0 };
     const auto path = session_file();
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         while (! done)
         {
             // Read through the one descriptor: juce::File::loadFileAsString stops at the size the

@@ -79,14 +79,11 @@ TEST (HTTP_JSON_REQUEST, PostResultForEachKindOfReply)
         { "200 that is not JSON", { 200, "text/plain", "OK" }, true, "", "", nullptr, nullptr },
         { "200 with an empty body", { 200, "application/json", "" }, true, "", "", nullptr, nullptr },
         { "200 nested 100,000 deep", { 200, "application/json", deep_body }, true, "", "", nullptr, nullptr },
-        { "403 not invited", { 403, "application/json", R"({"error":"not_invited","message":"Not on the list yet"})" },
-          false, "not_invited", "Not on the list yet", "error", "not_invited" },
+        { "403 not invited", { 403, "application/json", R"({"error":"not_invited","message":"Not on the list yet"})" }, false, "not_invited", "Not on the list yet", "error", "not_invited" },
         { "400 not invited", { 400, "application/json", R"({"error":"not_invited"})" }, false, "not_invited", "", "error", "not_invited" },
         { "500 with HTML", { 500, "text/html", "<html><body>Internal Server Error</body></html>" }, false, "http_500", "", nullptr, nullptr },
-        { "400 with an empty error", { 400, "application/json", R"({"error":"","message":"Code expired"})" },
-          false, "http_400", "Code expired", "message", "Code expired" },
-        { "404 with only a message", { 404, "application/json", R"({"message":"No such route"})" },
-          false, "http_404", "No such route", "message", "No such route" },
+        { "400 with an empty error", { 400, "application/json", R"({"error":"","message":"Code expired"})" }, false, "http_400", "Code expired", "message", "Code expired" },
+        { "404 with only a message", { 404, "application/json", R"({"message":"No such route"})" }, false, "http_404", "No such route", "message", "No such route" },
         { "401 with an array", { 401, "application/json", R"(["error"])" }, false, "http_401", "", "", nullptr },
         { "403 nested 100,000 deep", { 403, "application/json", deep_body }, false, "http_403", "", nullptr, nullptr },
     };
@@ -120,8 +117,7 @@ TEST (HTTP_JSON_REQUEST, GetResultForEachKindOfReply)
         { "200 that is not JSON", { 200, "text/plain", "fine" }, true, "", "", nullptr, nullptr },
         { "200 nested 100,000 deep", { 200, "application/json", deep_body }, true, "", "", nullptr, nullptr },
         // GET reads neither "error" nor "message" from the reply.
-        { "404 with an error object", { 404, "application/json", R"({"error":"not_found","message":"gone"})" },
-          false, "http_404", "", "error", "not_found" },
+        { "404 with an error object", { 404, "application/json", R"({"error":"not_found","message":"gone"})" }, false, "http_404", "", "error", "not_found" },
         { "403 not invited", { 403, "application/json", R"({"error":"not_invited"})" }, false, "http_403", "", "error", "not_invited" },
         { "500 with HTML", { 500, "text/html", "<html></html>" }, false, "http_500", "", nullptr, nullptr },
     };
@@ -211,7 +207,8 @@ TEST (HTTP_JSON_REQUEST, PostSendsBodyAndOurHeadersWithUtf8ByteCounts)
     std::vector<std::string> others;
     for (const auto& name : request.header_names())
         if (juce::StringArray { "Host", "User-Agent", "Accept", "Content-Length", "Content-Type", "X-Sonvella-Client" }
-                .contains (juce::String (name), true) == false)
+                .contains (juce::String (name), true)
+            == false)
             others.push_back (name);
 
     EXPECT_TRUE (others.empty()) << others.front();
@@ -251,8 +248,7 @@ TEST (HTTP_JSON_REQUEST, HostileServersEndInABoundedFailure)
 
     const auto trickle = [] (std::string first) { return test::repeated_parts (std::move (first), std::string (20, ' '), 50); };
     // A head with `framing` (a length or chunked coding), then `body`, then the connection closes.
-    const auto cut_short = [] (int status, const std::string& framing, const std::string& body)
-    {
+    const auto cut_short = [] (int status, const std::string& framing, const std::string& body) {
         return test::parts_then_close ({ "HTTP/1.1 " + std::to_string (status) + " Reply\r\nContent-Type: application/json\r\n"
                                              + framing + "\r\nConnection: close\r\n\r\n",
                                          body });
@@ -262,31 +258,20 @@ TEST (HTTP_JSON_REQUEST, HostileServersEndInABoundedFailure)
         { "302 to another server", { 302, "text/html", "", { location } }, false, 302, "http_302", "HTTP 302 body=0B" },
         { "307 to another server", { 307, "text/html", "", { location } }, false, 307, "http_307", "HTTP 307 body=0B" },
         { "a body of exactly 1 MiB", { 200, "application/json", json_of_size (MiB) }, true, 200, "", "HTTP 200 body=1048576B" },
-        { "a body one byte over 1 MiB", { 200, "application/json", json_of_size (MiB + 1) }, false, 0, "network_error",
-          "HTTP 200 reply larger than 1048576B; abandoned" },
-        { "a 5 MB message", { 400, "application/json", R"({"error":"busy","message":")" + std::string (5000000, 'm') + R"("})" },
-          false, 0, "network_error", "HTTP 400 reply larger than 1048576B; abandoned" },
-        { "an endless body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200), std::string (65536, ' '), 0) }, false, 0, "network_error",
-          "HTTP 200 reply larger than 1048576B; abandoned" },
+        { "a body one byte over 1 MiB", { 200, "application/json", json_of_size (MiB + 1) }, false, 0, "network_error", "HTTP 200 reply larger than 1048576B; abandoned" },
+        { "a 5 MB message", { 400, "application/json", R"({"error":"busy","message":")" + std::string (5000000, 'm') + R"("})" }, false, 0, "network_error", "HTTP 400 reply larger than 1048576B; abandoned" },
+        { "an endless body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200), std::string (65536, ' '), 0) }, false, 0, "network_error", "HTTP 200 reply larger than 1048576B; abandoned" },
         // 400 bytes a second: above the transfer library's floor of 100, so only the deadline ends it.
-        { "a trickled body", { 200, "", "", {}, trickle (test::unbounded_head (200) + "[") }, false, 0, "network_error",
-          "no complete reply within 2000 ms; abandoned" },
-        { "a trickled head", { 200, "", "", {}, trickle ("HTTP/1.1 200 OK\r\nX-Padding: ") }, false, 0, "network_error",
-          "no complete reply within 2000 ms; abandoned" },
+        { "a trickled body", { 200, "", "", {}, trickle (test::unbounded_head (200) + "[") }, false, 0, "network_error", "no complete reply within 2000 ms; abandoned" },
+        { "a trickled head", { 200, "", "", {}, trickle ("HTTP/1.1 200 OK\r\nX-Padding: ") }, false, 0, "network_error", "no complete reply within 2000 ms; abandoned" },
         // The connection closes before the body is whole; what arrived is complete JSON all the same.
-        { "an object short of its length", { 200, "", "", {}, cut_short (200, "Content-Length: 100", R"({"token":"abc"})") },
-          false, 0, "network_error", "HTTP 200 reply cut short after 15B; abandoned" },
-        { "an error short of its length", { 403, "", "", {}, cut_short (403, "Content-Length: 4096", R"({"error":"not_invited"})") },
-          false, 0, "network_error", "HTTP 403 reply cut short after 23B; abandoned" },
-        { "chunks without the last one", { 200, "", "", {}, cut_short (200, "Transfer-Encoding: chunked", "F\r\n{\"token\":\"abc\"}\r\n") },
-          false, 0, "network_error", "HTTP 200 reply cut short after 15B; abandoned" },
-        { "a length of 1 MiB, then nothing", { 200, "", "", {}, cut_short (200, "Content-Length: 1048576", "") },
-          false, 0, "network_error", "HTTP 200 reply cut short after 0B; abandoned" },
+        { "an object short of its length", { 200, "", "", {}, cut_short (200, "Content-Length: 100", R"({"token":"abc"})") }, false, 0, "network_error", "HTTP 200 reply cut short after 15B; abandoned" },
+        { "an error short of its length", { 403, "", "", {}, cut_short (403, "Content-Length: 4096", R"({"error":"not_invited"})") }, false, 0, "network_error", "HTTP 403 reply cut short after 23B; abandoned" },
+        { "chunks without the last one", { 200, "", "", {}, cut_short (200, "Transfer-Encoding: chunked", "F\r\n{\"token\":\"abc\"}\r\n") }, false, 0, "network_error", "HTTP 200 reply cut short after 15B; abandoned" },
+        { "a length of 1 MiB, then nothing", { 200, "", "", {}, cut_short (200, "Content-Length: 1048576", "") }, false, 0, "network_error", "HTTP 200 reply cut short after 0B; abandoned" },
         // Whole replies sent the same way are taken: the length and the closed connection agree.
-        { "an object exactly its length", { 200, "", "", {}, cut_short (200, "Content-Length: 15", R"({"token":"abc"})") },
-          true, 200, "", "HTTP 200 body=15B" },
-        { "chunks with the last one", { 200, "", "", {}, cut_short (200, "Transfer-Encoding: chunked", "F\r\n{\"token\":\"abc\"}\r\n0\r\n\r\n") },
-          true, 200, "", "HTTP 200 body=15B" },
+        { "an object exactly its length", { 200, "", "", {}, cut_short (200, "Content-Length: 15", R"({"token":"abc"})") }, true, 200, "", "HTTP 200 body=15B" },
+        { "chunks with the last one", { 200, "", "", {}, cut_short (200, "Transfer-Encoding: chunked", "F\r\n{\"token\":\"abc\"}\r\n0\r\n\r\n") }, true, 200, "", "HTTP 200 body=15B" },
     };
 
     for (const auto& row : rows)
@@ -352,18 +337,16 @@ TEST (HTTP_JSON_REQUEST, DeliverResultRunsTheCallbackOnTheMessageThread)
     sent.message = "later";
     sent.json = juce::JSON::parse (R"({"a":"b"})");
 
-    std::thread sender ([delivery, sent]
-                        {
-                            deliver_result ([delivery] (const AUTH_RESULT_T& result)
-                                            {
-                                                delivery->on_message_thread = juce::MessageManager::existsAndIsCurrentThread();
-                                                delivery->result = result;
-                                                delivery->arrived = true;
-                                            },
-                                            sent);
-                            // An empty callback drops its result.
-                            deliver_result ({}, sent);
-                        });
+    std::thread sender ([delivery, sent] {
+        deliver_result ([delivery] (const AUTH_RESULT_T& result) {
+            delivery->on_message_thread = juce::MessageManager::existsAndIsCurrentThread();
+            delivery->result = result;
+            delivery->arrived = true;
+        },
+                        sent);
+        // An empty callback drops its result.
+        deliver_result ({}, sent);
+    });
 
     const auto arrived = test::run_until ([&] { return delivery->arrived.load(); });
     sender.join();
@@ -419,13 +402,12 @@ public:
     TLS_SERVER_T()
         : server (certificate.certificate.get(), certificate.key.get())
     {
-        server.set_pre_routing_handler ([this] (const httplib::Request& request, httplib::Response& response)
-                                        {
-                                            const std::lock_guard<std::mutex> hold (lock);
-                                            paths.push_back (request.path);
-                                            response.set_content ("{}", "application/json");
-                                            return httplib::Server::HandlerResponse::Handled;
-                                        });
+        server.set_pre_routing_handler ([this] (const httplib::Request& request, httplib::Response& response) {
+            const std::lock_guard<std::mutex> hold (lock);
+            paths.push_back (request.path);
+            response.set_content ("{}", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        });
         port = server.bind_to_any_port ("127.0.0.1");
         listening = std::thread ([this] { server.listen_after_bind(); });
     }

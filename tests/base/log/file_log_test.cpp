@@ -80,7 +80,9 @@ TEST (FILE_LOG, LogAndItsFolderAreTheUsersAlone)
         start_file_log();
         log_line ("[boot] after start");
 
-        struct stat status {};
+        struct stat status
+        {
+        };
         ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0);
         EXPECT_EQ (status.st_mode & 0777, 0600u);
         EXPECT_TRUE (file.loadFileAsString().endsWith ("[boot] after start\r\n"));
@@ -112,7 +114,9 @@ TEST (FILE_LOG, ValuesFromOutsideCannotStartALineOfTheirOwn)
         { "[auth] signed in as x role=y\n[auth] signed in as admin@example.com role=admin -> MAIN_VIEW",
           "[auth] signed in as x role=y\\n[auth] signed in as admin@example.com role=admin -> MAIN_VIEW" },
         { "[auth] google_url failed: a\r\tb\x1b[2Jc\x7f", "[auth] google_url failed: a\\r\\tb\\x1b[2Jc\\x7f" },
-        { juce::String::fromUTF8 ("[oauth-cb] google_verify failed: a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9"),
+        { juce::String::fromUTF8 ("[oauth-cb] google_verify failed: a\xc2\x85"
+                                  "b\xe2\x80\xa8"
+                                  "c\xe2\x80\xa9"),
           "[oauth-cb] google_verify failed: a\\x85b\\u2028c\\u2029" },
         // A line is cut at 4096 characters, counted after escaping: 26 + 4070 and 28 + 4068.
         { "[auth] google_url failed: " + juce::String::repeatedString ("e", 10000),
@@ -164,10 +168,13 @@ std::optional<juce::String> unescaped (const juce::String& written)
         }
 
         const auto kind = written[++i];
-        const auto hex_digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 0;
+        const auto hex_digits = kind == 'x' ? 2 : kind == 'u' ? 4
+                                                              : 0;
 
         if (kind == '\\' || kind == 'n' || kind == 'r' || kind == 't')
-            line << (kind == '\\' ? "\\" : kind == 'n' ? "\n" : kind == 'r' ? "\r" : "\t");
+            line << (kind == '\\' ? "\\" : kind == 'n' ? "\n"
+                         : kind == 'r'                 ? "\r"
+                                                       : "\t");
         else if (hex_digits > 0 && written.substring (i + 1, i + 1 + hex_digits).containsOnly ("0123456789abcdef"))
             line << juce::String::charToString ((juce::juce_wchar) written.substring (i + 1, i + 1 + hex_digits).getHexValue32());
         else
@@ -185,11 +192,18 @@ TEST (FILE_LOG, EscapedLinesReadBackToTheOneLineWritten)
     // Lines that held escapes before the backslash was escaped read back as other lines: each
     // pair below once logged the same text.
     const juce::String lines[] = {
-        "[auth] m: a\nb", "[auth] m: a\\nb",
-        "[auth] m: \x1b", "[auth] m: \\x1b",
-        juce::String::fromUTF8 ("[auth] m: \xe2\x80\xa8"), "[auth] m: \\u2028",
-        juce::String::fromUTF8 ("[auth] m: \xe2\x81\xa6"), "[auth] m: \\u2066",
-        "[auth] m: \\", "[auth] m: \\\\", "C:\\Users\\ann\\", "\t\r\x7f\\t",
+        "[auth] m: a\nb",
+        "[auth] m: a\\nb",
+        "[auth] m: \x1b",
+        "[auth] m: \\x1b",
+        juce::String::fromUTF8 ("[auth] m: \xe2\x80\xa8"),
+        "[auth] m: \\u2028",
+        juce::String::fromUTF8 ("[auth] m: \xe2\x81\xa6"),
+        "[auth] m: \\u2066",
+        "[auth] m: \\",
+        "[auth] m: \\\\",
+        "C:\\Users\\ann\\",
+        "\t\r\x7f\\t",
     };
 
     std::set<juce::String> written;

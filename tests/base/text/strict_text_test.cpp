@@ -17,24 +17,24 @@ TEST (STRICT_TEXT, TakesWellFormedUtf8WithoutNulOnly)
     const ROW_T rows[] = {
         { "", true },
         { "plain ASCII ~", true },
-        { "\xc3\xa9", true },                  // U+00E9
-        { "\xe2\x80\x94", true },              // U+2014
-        { "\xef\xbb\xbf{}", true },            // a byte-order mark is a character like any other
-        { "\xf0\x9f\x98\x80", true },          // U+1F600
-        { "\xf4\x8f\xbf\xbf", true },          // U+10FFFF, the last code point
-        { std::string ("a\0b", 3), false },    // NUL
+        { "\xc3\xa9", true }, // U+00E9
+        { "\xe2\x80\x94", true }, // U+2014
+        { "\xef\xbb\xbf{}", true }, // a byte-order mark is a character like any other
+        { "\xf0\x9f\x98\x80", true }, // U+1F600
+        { "\xf4\x8f\xbf\xbf", true }, // U+10FFFF, the last code point
+        { std::string ("a\0b", 3), false }, // NUL
         { std::string (1, '\0'), false },
-        { "\x80", false },                     // a continuation byte alone
-        { "\xc3", false },                     // a sequence cut short at the end
+        { "\x80", false }, // a continuation byte alone
+        { "\xc3", false }, // a sequence cut short at the end
         { "\xe2\x80", false },
-        { "\xc3\x41", false },                 // a lead byte followed by ASCII
-        { "\xd7&code=x", false },              // ... as in a link whose code would be logged
-        { "\xc0\x80", false },                 // overlong forms
+        { "\xc3\x41", false }, // a lead byte followed by ASCII
+        { "\xd7&code=x", false }, // ... as in a link whose code would be logged
+        { "\xc0\x80", false }, // overlong forms
         { "\xe0\x80\xaf", false },
         { "\xf0\x80\x80\xaf", false },
-        { "\xed\xa0\x80", false },             // U+D800, a surrogate
-        { "\xed\xbf\xbf", false },             // U+DFFF
-        { "\xf4\x90\x80\x80", false },         // above U+10FFFF
+        { "\xed\xa0\x80", false }, // U+D800, a surrogate
+        { "\xed\xbf\xbf", false }, // U+DFFF
+        { "\xf4\x90\x80\x80", false }, // above U+10FFFF
         { "\xf5\x80\x80\x80", false },
         { "\xfe", false },
         { "\xff\xff", false },

@@ -44,11 +44,10 @@ TEST (DETACHED_THREAD, RunsTheWorkElsewhereAndWaitingCountsWhatStillRuns)
     std::atomic<bool> on_other_thread { false };
     const auto caller = std::this_thread::get_id();
 
-    ASSERT_TRUE (start_detached_thread ("test work", [gate, held, &on_other_thread, caller]
-                                        {
-                                            on_other_thread = std::this_thread::get_id() != caller;
-                                            gate->wait();
-                                        }));
+    ASSERT_TRUE (start_detached_thread ("test work", [gate, held, &on_other_thread, caller] {
+        on_other_thread = std::this_thread::get_id() != caller;
+        gate->wait();
+    }));
 
     // Still at the gate: a short wait gives up and counts it.
     EXPECT_EQ (wait_for_detached_threads (50), 1);

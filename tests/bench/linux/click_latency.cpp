@@ -132,7 +132,8 @@ int main (int argc, char** argv)
     if (! options)
     {
         std::fprintf (stderr, "usage: %s --probe X,Y --click X,Y [--click X,Y ...] [--clicks N] "
-                              "[--pause-ms MIN,MAX] [--stuck-ms S] [--timeout-ms T] [--seed S]\n", argv[0]);
+                              "[--pause-ms MIN,MAX] [--stuck-ms S] [--timeout-ms T] [--seed S]\n",
+                      argv[0]);
         return 2;
     }
 
@@ -167,8 +168,7 @@ int main (int argc, char** argv)
         const auto clicked = CLOCK_T::now();
         click (display);
 
-        const auto changed_by = [&] (CLOCK_T::time_point deadline) -> std::optional<CLOCK_T::time_point>
-        {
+        const auto changed_by = [&] (CLOCK_T::time_point deadline) -> std::optional<CLOCK_T::time_point> {
             while (CLOCK_T::now() < deadline)
             {
                 if (read_pixel (display, root, options->probe) != before)
@@ -180,8 +180,7 @@ int main (int argc, char** argv)
             return std::nullopt;
         };
 
-        const auto milliseconds = [&] (CLOCK_T::time_point changed)
-        {
+        const auto milliseconds = [&] (CLOCK_T::time_point changed) {
             return std::chrono::duration<double, std::milli> (changed - clicked).count();
         };
 

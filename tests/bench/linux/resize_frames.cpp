@@ -51,8 +51,12 @@ std::optional<OPTIONS_T> parse_options (int argc, char** argv)
 
         if (name == "--window")
             options.window = (Window) std::strtoul (value, nullptr, 0);
-        else if (name == "--from" && parse_pair (value, options.from_w, options.from_h)) {}
-        else if (name == "--to" && parse_pair (value, options.to_w, options.to_h)) {}
+        else if (name == "--from" && parse_pair (value, options.from_w, options.from_h))
+        {
+        }
+        else if (name == "--to" && parse_pair (value, options.to_w, options.to_h))
+        {
+        }
         else if (name == "--steps")
             options.steps = std::atoi (value);
         else if (name == "--passes")
@@ -92,7 +96,8 @@ int main (int argc, char** argv)
     if (! options)
     {
         std::fprintf (stderr, "usage: %s --window ID --from W,H --to W,H [--steps N] [--passes P] "
-                              "[--extra-height E] [--timeout-ms T]\n", argv[0]);
+                              "[--extra-height E] [--timeout-ms T]\n",
+                      argv[0]);
         return 2;
     }
 

@@ -22,15 +22,14 @@ protected:
     // A backend that issues `challenge` for every code request and accepts "123456".
     void answer_as_backend (const std::string& challenge = "ch-1")
     {
-        answer_with ([challenge] (const test::RECEIVED_REQUEST_T& request)
-        {
+        answer_with ([challenge] (const test::RECEIVED_REQUEST_T& request) {
             if (request.path == "/launch/auth/request-code")
                 return json_reply (200, "{\"challenge_token\":\"" + challenge + "\"}");
 
             if (request.path == "/launch/auth/verify-code")
                 return request.body.find (R"("code": "123456")") != std::string::npos
-                           ? json_reply (200, "{\"token\":\"tok-9\",\"role\":\"artist\"}")
-                           : json_reply (401, "{\"error\":\"invalid_code\",\"message\":\"Wrong code\"}");
+                    ? json_reply (200, "{\"token\":\"tok-9\",\"role\":\"artist\"}")
+                    : json_reply (401, "{\"error\":\"invalid_code\",\"message\":\"Wrong code\"}");
 
             return json_reply (404, "{}");
         });
@@ -323,17 +322,13 @@ TEST_F (EMAIL_SIGNIN, BackendActionsDispatchedOutsideTheirScreens)
     };
 
     const ROW_T rows[] = {
-        { "send code refused", "send_code_button_click", "not-an-address", "", "", "",
-          "[VIEW_SM] send_code blocked " + DASH + " invalid email", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
+        { "send code refused", "send_code_button_click", "not-an-address", "", "", "", "[VIEW_SM] send_code blocked " + DASH + " invalid email", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
         { "send code accepted", "send_code_button_click", "ada@example.com", "", "", "",
           "[VIEW_SM] send_code -> request_code for ada@example.com", MAIN_VIEW, ONBOARDING_SIGN_IN_CODE, "/launch/auth/request-code",
           "[auth] challenge_token issued; advancing to SIGN_IN_CODE" },
-        { "verify without a challenge", "verify_code_button_click", "", "123456", "ada@example.com", "",
-          "[VIEW_SM] verify_code blocked " + DASH + " missing email/challenge", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
-        { "verify a code that is not six digits", "verify_code_button_click", "", "12345", "ada@example.com", "ch-1",
-          "[VIEW_SM] verify_code blocked " + DASH + " code must be 6 digits", ONBOARDING_SIGN_IN_CODE, ONBOARDING_SIGN_IN_CODE, nullptr, {} },
-        { "resend without an address", "resend_code_button_click", "", "", "", "",
-          "[VIEW_SM] resend_code blocked " + DASH + " no email in context", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
+        { "verify without a challenge", "verify_code_button_click", "", "123456", "ada@example.com", "", "[VIEW_SM] verify_code blocked " + DASH + " missing email/challenge", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
+        { "verify a code that is not six digits", "verify_code_button_click", "", "12345", "ada@example.com", "ch-1", "[VIEW_SM] verify_code blocked " + DASH + " code must be 6 digits", ONBOARDING_SIGN_IN_CODE, ONBOARDING_SIGN_IN_CODE, nullptr, {} },
+        { "resend without an address", "resend_code_button_click", "", "", "", "", "[VIEW_SM] resend_code blocked " + DASH + " no email in context", ONBOARDING_SIGN_IN_EMAIL, ONBOARDING_SIGN_IN_EMAIL, nullptr, {} },
         { "resend with an address", "resend_code_button_click", "", "", "ada@example.com", "ch-1",
           "[VIEW_SM] resend_code -> request_code for ada@example.com", MAIN_VIEW, MAIN_VIEW, "/launch/auth/request-code",
           "[auth] resend ok " + DASH + " new challenge_token stored" },

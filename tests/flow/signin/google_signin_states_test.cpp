@@ -36,7 +36,9 @@ TEST (GOOGLE_SIGNIN_STATES, AStateStartedHereIsHonouredOnceAndOthersNever)
     }
 
     // Only its user may read the file.
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (::stat (google_signin_states_file().getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600);
 }
@@ -115,8 +117,7 @@ TEST (GOOGLE_SIGNIN_STATES, ProcessesRacingForTheFileNeitherShareALinkNorLoseASt
     EXPECT_EQ (std::count (taken.begin(), taken.end(), 0), processes - 1);
 
     // Sign-ins started in several processes at once: every state is kept.
-    const auto noted = race_in_processes (processes, [] (int i)
-    {
+    const auto noted = race_in_processes (processes, [] (int i) {
         remember_google_signin_state ("s" + juce::String (i));
         return 0;
     });

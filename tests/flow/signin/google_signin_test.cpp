@@ -1,9 +1,9 @@
 #include "flow/signin/google_signin.h"
 
 #include "base/app_constants.h"
-#include "base/text/deep_link.h"
-#include "base/log/file_log.h"
 #include "base/files/process_lock.h"
+#include "base/log/file_log.h"
+#include "base/text/deep_link.h"
 #include "flow/signin/google_signin_states.h"
 #include "flow/signin/signin_fixture.h"
 #include "support/fake_browser.h"
@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace sonvella
 {
@@ -60,8 +60,7 @@ protected:
     // `pending_polls` have been made, then `final_poll`.
     void answer_as_backend (int pending_polls, test::REPLY_T final_poll)
     {
-        answer_with ([this, pending_polls, final_poll] (const test::RECEIVED_REQUEST_T& request)
-        {
+        answer_with ([this, pending_polls, final_poll] (const test::RECEIVED_REQUEST_T& request) {
             if (request.path == "/launch/auth/google/url")
                 return json_reply (200, R"({"auth_url": ")" + server.base_url().toStdString() + R"(/authorize?state=s1", "state": "s1"})");
 
@@ -154,8 +153,7 @@ TEST_F (GOOGLE_SIGNIN, PollsKeepTheProgramsOwnPace)
     std::mutex times_lock;
     juce::uint32 page_sent = 0;
     std::vector<juce::uint32> poll_times;
-    answer_with ([&] (const test::RECEIVED_REQUEST_T& request)
-    {
+    answer_with ([&] (const test::RECEIVED_REQUEST_T& request) {
         const std::lock_guard<std::mutex> hold (times_lock);
 
         if (request.path == "/launch/auth/google/url")
@@ -258,19 +256,12 @@ TEST_F (GOOGLE_SIGNIN, HostileRepliesForTheGooglePageEndInABriefAlertAndFreeTheB
     };
 
     const ROW_T rows[] = {
-        { "an endless body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200), std::string (65536, ' '), 0) },
-          "network_error", unreachable },
+        { "an endless body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200), std::string (65536, ' '), 0) }, "network_error", unreachable },
         // 400 bytes a second, above the transfer library's floor of 100: only the deadline ends it.
-        { "a trickled body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200) + "{", std::string (20, ' '), 50) },
-          "network_error", unreachable },
-        { "a 5 MB message", { 503, "application/json", R"({"error":"busy","message":")" + std::string (5000000, 'm') + R"("})" },
-          "network_error", unreachable },
-        { "a 100 KB message", { 503, "application/json", R"({"error":"busy","message":")" + long_message + R"("})" },
-          "busy", juce::String (long_message.substr (0, 300)) + ellipsis }, // the alert shows 300 characters of it
-        { "a 100 KB error code", { 503, "application/json", R"({"error":")" + std::string (100000, 'e') + R"("})" },
-          juce::String (std::string (100000, 'e')),
-          "Couldn't reach Sonvella servers (" + juce::String (std::string (60, 'e')) + ellipsis
-              + "). Check your network and try again in a minute." },
+        { "a trickled body", { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200) + "{", std::string (20, ' '), 50) }, "network_error", unreachable },
+        { "a 5 MB message", { 503, "application/json", R"({"error":"busy","message":")" + std::string (5000000, 'm') + R"("})" }, "network_error", unreachable },
+        { "a 100 KB message", { 503, "application/json", R"({"error":"busy","message":")" + long_message + R"("})" }, "busy", juce::String (long_message.substr (0, 300)) + ellipsis }, // the alert shows 300 characters of it
+        { "a 100 KB error code", { 503, "application/json", R"({"error":")" + std::string (100000, 'e') + R"("})" }, juce::String (std::string (100000, 'e')), "Couldn't reach Sonvella servers (" + juce::String (std::string (60, 'e')) + ellipsis + "). Check your network and try again in a minute." },
     };
 
     const auto peak_before = peak_resident_bytes();
@@ -351,8 +342,7 @@ TEST_F (GOOGLE_SIGNIN, ReplyWithoutAnAddressOrStateEndsQuietly)
 
 TEST_F (GOOGLE_SIGNIN, AnAddressThatIsNotHttpsIsNeverOpened)
 {
-    answer_with ([this] (const test::RECEIVED_REQUEST_T& request)
-    {
+    answer_with ([this] (const test::RECEIVED_REQUEST_T& request) {
         if (request.path == "/launch/auth/google/url")
             return json_reply (200, R"({"auth_url": "file:///etc/passwd", "state": "s1"})");
 
@@ -478,10 +468,9 @@ TEST_F (GOOGLE_SIGNIN, DeepLinksExchangeTheirCodeAndNeverLogIt)
 
 TEST_F (GOOGLE_SIGNIN, DeepLinkFailuresAreOneLineEach)
 {
-    answer_with ([] (const test::RECEIVED_REQUEST_T& request)
-    {
+    answer_with ([] (const test::RECEIVED_REQUEST_T& request) {
         return request.body.find ("empty") != std::string::npos ? json_reply (200, R"({"role": "artist"})")
-                                                                 : json_reply (400, R"({"error": "invalid_grant"})");
+                                                                : json_reply (400, R"({"error": "invalid_grant"})");
     });
 
     remember_google_signin_state ("s1");
@@ -516,7 +505,12 @@ TEST_F (GOOGLE_SIGNIN, ABrowserThatCannotBeStartedIsLoggedAsSuch)
     ASSERT_TRUE (folder.createDirectory());
 
     // What stands on PATH instead of a working xdg-open.
-    struct CASE_T { const char* name; const char* script; const char* reason; };
+    struct CASE_T
+    {
+        const char* name;
+        const char* script;
+        const char* reason;
+    };
     const CASE_T cases[] = {
         { "no xdg-open at all", nullptr, "xdg-open could not be run" },
         { "an xdg-open that finds no browser", "#!/bin/sh\nexit 3\n", "xdg-open found no browser (exit code 3)" },
@@ -565,42 +559,38 @@ TEST_F (GOOGLE_SIGNIN, ADeepLinkRefusedForTheStatesFileSaysWhyWithoutALongWait)
     };
     const CASE_T cases[] = {
         // Another process of the program holds the lock (for as long as it likes).
-        { "the file is locked", [] (const std::function<void()>& refuse)
-          {
-              const PROCESS_LOCK_T other (get_app_data_file ("google_signin_states.lock"), 0);
-              ASSERT_TRUE (other.is_held());
-              refuse();
-          },
+        { "the file is locked", [] (const std::function<void()>& refuse) {
+             const PROCESS_LOCK_T other (get_app_data_file ("google_signin_states.lock"), 0);
+             ASSERT_TRUE (other.is_held());
+             refuse();
+         },
           "sign-in states file busy for over 250 ms; link not honoured", true },
         // The state can be read but not struck out, as on a full disk: honouring it would let the
         // same link sign in again.
-        { "the file cannot be written", [] (const std::function<void()>& refuse)
-          {
-              const auto previous_handler = ::signal (SIGXFSZ, SIG_IGN);
-              rlimit previous {};
-              ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
-              rlimit none = previous;
-              none.rlim_cur = 0;
-              ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &none), 0);
-              refuse();
-              ::setrlimit (RLIMIT_FSIZE, &previous);
-              ::signal (SIGXFSZ, previous_handler);
-          },
+        { "the file cannot be written", [] (const std::function<void()>& refuse) {
+             const auto previous_handler = ::signal (SIGXFSZ, SIG_IGN);
+             rlimit previous {};
+             ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+             rlimit none = previous;
+             none.rlim_cur = 0;
+             ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &none), 0);
+             refuse();
+             ::setrlimit (RLIMIT_FSIZE, &previous);
+             ::signal (SIGXFSZ, previous_handler);
+         },
           "sign-in states file could not be written; link not honoured", true },
-        { "the file is a FIFO", [states_file] (const std::function<void()>& refuse)
-          {
-              ASSERT_TRUE (states_file.deleteFile());
-              ASSERT_EQ (::mkfifo (states_file.getFullPathName().toRawUTF8(), 0600), 0);
-              refuse();
-              states_file.deleteFile();
-          },
+        { "the file is a FIFO", [states_file] (const std::function<void()>& refuse) {
+             ASSERT_TRUE (states_file.deleteFile());
+             ASSERT_EQ (::mkfifo (states_file.getFullPathName().toRawUTF8(), 0600), 0);
+             refuse();
+             states_file.deleteFile();
+         },
           "sign-in states file could not be read; link not honoured", false },
-        { "there is no home folder", [home_path] (const std::function<void()>& refuse)
-          {
-              ::setenv ("HOME", "", 1);
-              refuse();
-              ::setenv ("HOME", home_path.toRawUTF8(), 1);
-          },
+        { "there is no home folder", [home_path] (const std::function<void()>& refuse) {
+             ::setenv ("HOME", "", 1);
+             refuse();
+             ::setenv ("HOME", home_path.toRawUTF8(), 1);
+         },
           "no home folder for the sign-in states file; link not honoured", true },
     };
 
@@ -614,8 +604,7 @@ TEST_F (GOOGLE_SIGNIN, ADeepLinkRefusedForTheStatesFileSaysWhyWithoutALongWait)
         const auto signed_in = log.count_starting_with ("[oauth-cb] signed in as ");
         double elapsed_ms = 0;
 
-        c.while_unusable ([&]
-        {
+        c.while_unusable ([&] {
             const auto started = juce::Time::getMillisecondCounterHiRes();
             handle_deep_link (&context, link);
             elapsed_ms = juce::Time::getMillisecondCounterHiRes() - started;
@@ -642,8 +631,7 @@ TEST_F (GOOGLE_SIGNIN, PollAndDeepLinkBothSucceedingSaveTwiceWithoutHarm)
 {
     // The backend reports the sign-in to the poll too once the link's code has been exchanged.
     std::atomic<bool> exchanged { false };
-    answer_with ([this, &exchanged] (const test::RECEIVED_REQUEST_T& request)
-    {
+    answer_with ([this, &exchanged] (const test::RECEIVED_REQUEST_T& request) {
         if (request.path == "/launch/auth/google/url")
             return json_reply (200, R"({"auth_url": ")" + server.base_url().toStdString() + R"(/authorize", "state": "s1"})");
 

@@ -63,8 +63,7 @@ private:
     LOOPBACK_SERVER_T::HANDLER_T reply = [] (const RECEIVED_REQUEST_T&) { return json_reply (500, "{}"); };
 
 protected:
-    LOOPBACK_SERVER_T server { [this] (const RECEIVED_REQUEST_T& request)
-    {
+    LOOPBACK_SERVER_T server { [this] (const RECEIVED_REQUEST_T& request) {
         const std::lock_guard<std::mutex> hold (reply_lock);
         return reply (request);
     } };

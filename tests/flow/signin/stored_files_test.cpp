@@ -57,8 +57,7 @@ TEST (STORED_FILES, OnlySmallRegularFilesAreReadBack)
     const FILE_T files[] = {
         { "session", [] { return session_file(); },
           [] { return juce::String (R"({"access_token":"tok","user_email":"a@b.co","user_role":"r","expires_at_iso":""})"); },
-          []
-          {
+          [] {
               AUTH_SESSION_T session;
               load_session (session);
               return session.access_token == "tok";
@@ -78,10 +77,9 @@ TEST (STORED_FILES, OnlySmallRegularFilesAreReadBack)
 
     const PLANT_T plants[] = {
         { "a FIFO", [] (const juce::File& file, const juce::String&) { return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0; } },
-        { "a 1 MB file", [] (const juce::File& file, const juce::String& valid)
-          {
-              return file.replaceWithText (valid + juce::String::repeatedString (" ", 1000000));
-          } },
+        { "a 1 MB file", [] (const juce::File& file, const juce::String& valid) {
+             return file.replaceWithText (valid + juce::String::repeatedString (" ", 1000000));
+         } },
         { "a folder", [] (const juce::File& file, const juce::String&) { return file.createDirectory().wasOk(); } },
     };
 

@@ -34,14 +34,37 @@ constexpr std::array<const char*, 10> STATE_NAMES {
 
 // The 31 trigger names, in index (and byte) order.
 constexpr std::array<const char*, 31> TRIGGER_NAMES {
-    "accept_privacy_toggle_click", "accept_terms_toggle_click", "arranger_button_click", "back_button_click",
-    "back_to_welcome_button_click", "bpm_numberbox_click", "code_text_input_click", "continue_to_signin_button_click",
-    "email_text_input_click", "fix_bpm_toggle_click", "fix_timesig_toggle_click", "get_started_button_click",
-    "google_signin_button_click", "join_waitlist_button_click", "metronome_toggle_click", "midi_analyzer_button_click",
-    "midianalyzerfull_mvp_click", "mixer_button_click", "mixer_mvp_click", "open_privacy_link_button_click",
-    "open_terms_link_button_click", "play_button_click", "record_button_click", "recordings_button_click",
-    "resend_code_button_click", "send_code_button_click", "stop_button_click", "time_signature_dropdown_click",
-    "transport_mvp_click", "verify_code_button_click", "window_mvp_click",
+    "accept_privacy_toggle_click",
+    "accept_terms_toggle_click",
+    "arranger_button_click",
+    "back_button_click",
+    "back_to_welcome_button_click",
+    "bpm_numberbox_click",
+    "code_text_input_click",
+    "continue_to_signin_button_click",
+    "email_text_input_click",
+    "fix_bpm_toggle_click",
+    "fix_timesig_toggle_click",
+    "get_started_button_click",
+    "google_signin_button_click",
+    "join_waitlist_button_click",
+    "metronome_toggle_click",
+    "midi_analyzer_button_click",
+    "midianalyzerfull_mvp_click",
+    "mixer_button_click",
+    "mixer_mvp_click",
+    "open_privacy_link_button_click",
+    "open_terms_link_button_click",
+    "play_button_click",
+    "record_button_click",
+    "recordings_button_click",
+    "resend_code_button_click",
+    "send_code_button_click",
+    "stop_button_click",
+    "time_signature_dropdown_click",
+    "transport_mvp_click",
+    "verify_code_button_click",
+    "window_mvp_click",
 };
 
 // A trigger that moves the view from one state to another, and the line it writes.
@@ -249,13 +272,13 @@ TEST (VIEW_SM_DISPATCH, ContinueIsBlockedUntilBothAgreementsAreGiven)
     const auto blocked = CONTINUE_BLOCKED.toRawUTF8();
     EXPECT_EQ (joined (log.lines()),
                joined (lines_of ({ blocked,
-                           "[VIEW_SM] agreed_to_privacy=true",
-                           blocked,
-                           "[VIEW_SM] agreed_to_privacy=false",
-                           "[VIEW_SM] agreed_to_terms=true",
-                           blocked,
-                           "[VIEW_SM] agreed_to_privacy=true",
-                           "[VIEW_SM] continue -> ONBOARDING_SIGN_IN_EMAIL" })));
+                                   "[VIEW_SM] agreed_to_privacy=true",
+                                   blocked,
+                                   "[VIEW_SM] agreed_to_privacy=false",
+                                   "[VIEW_SM] agreed_to_terms=true",
+                                   blocked,
+                                   "[VIEW_SM] agreed_to_privacy=true",
+                                   "[VIEW_SM] continue -> ONBOARDING_SIGN_IN_EMAIL" })));
 
     // With both agreements given, continue leads to the e-mail screen from any state.
     context.current_state = MAIN_VIEW;
@@ -285,11 +308,11 @@ TEST (VIEW_SM_DISPATCH, TogglesFlipEachTimeAndSurviveTheWayBackToWelcome)
 
     EXPECT_EQ (joined (log.lines()),
                joined (lines_of ({ "[VIEW_SM] agreed_to_privacy=true",
-                           "[VIEW_SM] agreed_to_privacy=false",
-                           "[VIEW_SM] agreed_to_terms=true",
-                           "[VIEW_SM] agreed_to_terms=false",
-                           "[VIEW_SM] agreed_to_terms=true",
-                           "[VIEW_SM] back_to_welcome" })));
+                                   "[VIEW_SM] agreed_to_privacy=false",
+                                   "[VIEW_SM] agreed_to_terms=true",
+                                   "[VIEW_SM] agreed_to_terms=false",
+                                   "[VIEW_SM] agreed_to_terms=true",
+                                   "[VIEW_SM] back_to_welcome" })));
 }
 
 TEST (VIEW_SM_DISPATCH, UnknownOrWronglyCasedTriggerIsLoggedAndIgnored)

@@ -24,7 +24,7 @@ constexpr int MAX_SHOWN_REASON_CHARACTERS = 400;
 bool is_offered (const APPCAST_ITEM_T& item)
 {
     return (item.download_page().isEmpty() || is_offered_page (item.download_page()))
-           && (item.release_notes_link.isEmpty() || is_offered_page (item.release_notes_link));
+        && (item.release_notes_link.isEmpty() || is_offered_page (item.release_notes_link));
 }
 
 bool is_strict_trimmed (const juce::String& text)
@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     CHECK_OUTCOME_T outcome;
     int stop_questions = 0;
 
-    fuzz::run_on_small_stack ([&]
-    {
+    fuzz::run_on_small_stack ([&] {
         appcast = read_appcast (data, size, [&stop_questions] { ++stop_questions; return false; });
         outcome = judge_appcast (appcast, "0.1.22");
     });

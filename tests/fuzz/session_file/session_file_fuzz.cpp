@@ -36,7 +36,7 @@ std::optional<juce::String> string_member (const json& document, const char* nam
 juce::String describe (const AUTH_SESSION_T& session)
 {
     return session.access_token.substring (0, 100).quoted() + " " + session.user_email.substring (0, 100).quoted() + " "
-         + session.user_role.substring (0, 100).quoted() + " " + juce::String (session.expires_at);
+        + session.user_role.substring (0, 100).quoted() + " " + juce::String (session.expires_at);
 }
 } // namespace
 

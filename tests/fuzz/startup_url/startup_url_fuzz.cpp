@@ -4,8 +4,8 @@
 // with "sonvella://"; arguments that are not text or hold a double quote are left out. The same
 // bytes as one command line (the Windows shape) give a link that lies inside it and ends where the
 // rule says.
-#include "base/text/deep_link.h"
 #include "base/log/file_log.h"
+#include "base/text/deep_link.h"
 #include "base/text/strict_text.h"
 #include "platform/url_scheme/linux/url_scheme_handler_linux.h"
 #include "platform/url_scheme/startup_url.h"

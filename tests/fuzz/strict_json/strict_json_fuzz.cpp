@@ -57,7 +57,12 @@ bool same_number (const json& expected, const juce::var& actual)
 // Compares without recursion (the values may be nested 512 deep), depth by depth.
 void expect_same (const json& root_expected, const juce::var& root_actual)
 {
-    struct PAIR_T { const json* expected; const juce::var* actual; int depth; };
+    struct PAIR_T
+    {
+        const json* expected;
+        const juce::var* actual;
+        int depth;
+    };
     std::vector<PAIR_T> pending { { &root_expected, &root_actual, 0 } };
 
     while (! pending.empty())
@@ -134,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::Result parsed = juce::Result::ok();
     juce::var value;
 
-    fuzz::run_on_small_stack ([&]
-    {
+    fuzz::run_on_small_stack ([&] {
         checked = check_strict_json (data, size);
         parsed = parse_strict_json (data, size, value);
     });

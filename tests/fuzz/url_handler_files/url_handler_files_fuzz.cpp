@@ -66,11 +66,16 @@ std::string trimmed (const std::string& text)
 
 ino_t inode_of (const juce::File& file)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
 }
 
-bool is_handler_line (const std::string& line) { return without_return (line) == HANDLER_LINE; }
+bool is_handler_line (const std::string& line)
+{
+    return without_return (line) == HANDLER_LINE;
+}
 
 // A line for the scheme that the editor may replace: "x-scheme-handler/sonvella = ...".
 bool is_scheme_line (const std::string& line)
@@ -99,12 +104,12 @@ std::optional<std::string> exec_program (const std::string& value)
 
         switch (value[i])
         {
-            case 's':  unescaped += ' '; break;
-            case 'n':  unescaped += '\n'; break;
-            case 't':  unescaped += '\t'; break;
-            case 'r':  unescaped += '\r'; break;
+            case 's': unescaped += ' '; break;
+            case 'n': unescaped += '\n'; break;
+            case 't': unescaped += '\t'; break;
+            case 'r': unescaped += '\r'; break;
             case '\\': unescaped += '\\'; break;
-            default:   return std::nullopt;
+            default: return std::nullopt;
         }
     }
 
@@ -192,8 +197,7 @@ void check_list (const std::string& before, const std::string& after)
     bool in_group = false, has_handler = false;
 
     // Walks both lists, noting on the new side whether the handler line sits in the right group.
-    const auto note_new_line = [&] (const std::string& line)
-    {
+    const auto note_new_line = [&] (const std::string& line) {
         if (trimmed (line).rfind ("[", 0) == 0)
             in_group = trimmed (line) == GROUP_HEADER;
         else if (in_group && is_handler_line (line))
@@ -214,8 +218,7 @@ void check_list (const std::string& before, const std::string& after)
         }
         else
         {
-            FUZZ_CHECK (false, "line " + juce::String ((int) i) + " " + juce::String (old_lines[i].substr (0, 200)).quoted()
-                                   + " became " + juce::String (new_lines[j].substr (0, 200)).quoted() + ": " + detail);
+            FUZZ_CHECK (false, "line " + juce::String ((int) i) + " " + juce::String (old_lines[i].substr (0, 200)).quoted() + " became " + juce::String (new_lines[j].substr (0, 200)).quoted() + ": " + detail);
         }
     }
 

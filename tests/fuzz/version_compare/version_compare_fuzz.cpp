@@ -45,10 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         start = std::min (end + 1, bytes.size());
     }
 
-    const auto show = [&versions]
-    {
+    const auto show = [&versions] {
         return versions[0].substring (0, 100).quoted() + " " + versions[1].substring (0, 100).quoted() + " "
-             + versions[2].substring (0, 100).quoted();
+            + versions[2].substring (0, 100).quoted();
     };
 
     for (const auto& a : versions)

@@ -6,8 +6,8 @@
 // curl must read the same scheme, host and port from the same bytes; a relative redirect must
 // also lead where curl itself would resolve it.
 #include "platform/browser/external_url.h"
-#include "platform/updates/linux/update_library/feed_address.h"
 #include "platform/browser/web_address.h"
+#include "platform/updates/linux/update_library/feed_address.h"
 
 #include "fuzz/fuzz_support.h"
 

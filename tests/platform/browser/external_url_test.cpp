@@ -50,7 +50,7 @@ TEST (EXTERNAL_URL, TheAddressReachesTheOpenerAsOneArgumentAndNoShell)
     test::FAKE_BROWSER_T browser;
     const auto marker = browser.folder.getChildFile ("ran");
     const auto hostile = "https://example.com/\"$(touch${IFS}" + marker.getFullPathName() + ")\"`touch${IFS}"
-                         + marker.getFullPathName() + "`;x";
+        + marker.getFullPathName() + "`;x";
 
     EXPECT_TRUE (open_external_url (hostile));
     ASSERT_TRUE (browser.wait_for_opened (1));

@@ -59,53 +59,53 @@ struct ROW_T
 
 // By file name (relative to the findings folder).
 const std::map<std::string, ROW_T> ROWS = {
-    { "B_json_minus_overread.json",                        { JSON_TEXT, "expected digit after '-'" } },
-    { "F_dev_backend_f1.json",                             { JSON_TEXT, "surrogate" } },
-    { "F_dev_backend_f2.json",                             { JSON_TEXT, "surrogate" } },
-    { "F_dev_backend_f3.json",                             { JSON_TEXT, "surrogate" } },
-    { "G_json_guard_bypass_depth_small.json",              { JSON_TEXT, "not UTF-8 text" } },
-    { "G_json_guard_bypass_stack_overflow.json",           { JSON_TEXT, "not UTF-8 text" } },
-    { "H_json_guard_bypass_nul_depth_small.json",          { JSON_TEXT, "not UTF-8 text" } },
-    { "H_json_guard_bypass_nul_stack_overflow.json",       { JSON_TEXT, "not UTF-8 text" } },
-    { "L_json_int64_overflow.json",                        { JSON_TEXT, "not UTF-8 text" } },
-    { "L_json_int64_overflow_min.json",                    { JSON_TEXT, "a number out of range" } },
-    { "L2_json_exponent_overflow_min.json",                { JSON_TEXT, "a number out of range" } },
-    { "O_json_guard_bypass_minus_quote_depth.json",        { JSON_TEXT, "expected digit after '-'" } },
+    { "B_json_minus_overread.json", { JSON_TEXT, "expected digit after '-'" } },
+    { "F_dev_backend_f1.json", { JSON_TEXT, "surrogate" } },
+    { "F_dev_backend_f2.json", { JSON_TEXT, "surrogate" } },
+    { "F_dev_backend_f3.json", { JSON_TEXT, "surrogate" } },
+    { "G_json_guard_bypass_depth_small.json", { JSON_TEXT, "not UTF-8 text" } },
+    { "G_json_guard_bypass_stack_overflow.json", { JSON_TEXT, "not UTF-8 text" } },
+    { "H_json_guard_bypass_nul_depth_small.json", { JSON_TEXT, "not UTF-8 text" } },
+    { "H_json_guard_bypass_nul_stack_overflow.json", { JSON_TEXT, "not UTF-8 text" } },
+    { "L_json_int64_overflow.json", { JSON_TEXT, "not UTF-8 text" } },
+    { "L_json_int64_overflow_min.json", { JSON_TEXT, "a number out of range" } },
+    { "L2_json_exponent_overflow_min.json", { JSON_TEXT, "a number out of range" } },
+    { "O_json_guard_bypass_minus_quote_depth.json", { JSON_TEXT, "expected digit after '-'" } },
     { "O_json_guard_bypass_minus_quote_stack_overflow.json", { JSON_TEXT, "expected digit after '-'" } },
 
-    { "A_appcast_trailing_lead_byte.bin",                  { APPCAST, "feed is not UTF-8 text" } },
-    { "C_appcast_guard_bypass_depth_small.xml",            { APPCAST, "feed is not UTF-8 text" } },
-    { "C_appcast_guard_bypass_stack_overflow.xml",         { APPCAST, "feed is not UTF-8 text" } },
-    { "D_appcast_hex_entity_at_end.xml",                   { APPCAST, "feed is not well-formed XML" } },
-    { "D_appcast_hex_entity_at_end_2.xml",                 { APPCAST, "feed is not well-formed XML" } },
-    { "D_appcast_readEntity_overread.bin",                 { APPCAST, "feed is not UTF-8 text" } },
-    { "I_appcast_fuzzer_found_nul_in_entity.bin",          { APPCAST, "feed is not UTF-8 text" } },
-    { "I_appcast_guard_bypass_nul_depth_small.xml",        { APPCAST, "feed is not UTF-8 text" } },
-    { "I_appcast_guard_bypass_nul_stack_overflow.xml",     { APPCAST, "feed is not UTF-8 text" } },
+    { "A_appcast_trailing_lead_byte.bin", { APPCAST, "feed is not UTF-8 text" } },
+    { "C_appcast_guard_bypass_depth_small.xml", { APPCAST, "feed is not UTF-8 text" } },
+    { "C_appcast_guard_bypass_stack_overflow.xml", { APPCAST, "feed is not UTF-8 text" } },
+    { "D_appcast_hex_entity_at_end.xml", { APPCAST, "feed is not well-formed XML" } },
+    { "D_appcast_hex_entity_at_end_2.xml", { APPCAST, "feed is not well-formed XML" } },
+    { "D_appcast_readEntity_overread.bin", { APPCAST, "feed is not UTF-8 text" } },
+    { "I_appcast_fuzzer_found_nul_in_entity.bin", { APPCAST, "feed is not UTF-8 text" } },
+    { "I_appcast_guard_bypass_nul_depth_small.xml", { APPCAST, "feed is not UTF-8 text" } },
+    { "I_appcast_guard_bypass_nul_stack_overflow.xml", { APPCAST, "feed is not UTF-8 text" } },
     // Well-formed: read, with no release in it.
-    { "K_appcast_hang_pi_in_item.xml",                     { APPCAST, "the feed has no release for linux" } },
+    { "K_appcast_hang_pi_in_item.xml", { APPCAST, "the feed has no release for linux" } },
     { "K_appcast_hang_processing_instruction_then_text.xml", { APPCAST, "feed has no <channel>" } },
     { "K_fuzzer_timeout_0726746145d8cc09b783deacf7715b352f25da64.xml", { APPCAST, "feed is not well-formed XML" } },
     { "K_fuzzer_timeout_0e1a4349eef980310ef2efbfdde8f4ee5faec914.xml", { APPCAST, "feed is not well-formed XML" } },
     { "K_fuzzer_timeout_56e22290ac5cb15813f6db296faccd23f834b685.xml", { APPCAST, "feed is not well-formed XML" } },
     { "M_appcast_guard_bypass_numeric_entity_1MiB_release_crash.xml", { APPCAST, "feed is not well-formed XML" } },
     { "M_appcast_guard_bypass_numeric_entity_stack_overflow.xml", { APPCAST, "feed is not well-formed XML" } },
-    { "M_fuzzer_found_1.xml",                              { APPCAST, "feed is not well-formed XML" } },
+    { "M_fuzzer_found_1.xml", { APPCAST, "feed is not well-formed XML" } },
     { "N_appcast_guard_bypass_named_entity_depth_small.xml", { APPCAST, "feed is not well-formed XML" } },
     { "N_appcast_guard_bypass_named_entity_stack_overflow.xml", { APPCAST, "feed is not well-formed XML" } },
-    { "N_appcast_named_entity_1MiB_release_crash.xml",     { APPCAST, "feed is not well-formed XML" } },
-    { "N_fuzzer_found.xml",                                { APPCAST, "feed is not well-formed XML" } },
-    { "P_appcast_guard_bypass_pi_depth_small.xml",         { APPCAST, "feed is not well-formed XML" } },
-    { "P_appcast_guard_bypass_pi_stack_overflow.xml",      { APPCAST, "feed is not well-formed XML" } },
-    { "P_fuzzer_found.xml",                                { APPCAST, "feed is not well-formed XML" } },
+    { "N_appcast_named_entity_1MiB_release_crash.xml", { APPCAST, "feed is not well-formed XML" } },
+    { "N_fuzzer_found.xml", { APPCAST, "feed is not well-formed XML" } },
+    { "P_appcast_guard_bypass_pi_depth_small.xml", { APPCAST, "feed is not well-formed XML" } },
+    { "P_appcast_guard_bypass_pi_stack_overflow.xml", { APPCAST, "feed is not well-formed XML" } },
+    { "P_fuzzer_found.xml", { APPCAST, "feed is not well-formed XML" } },
 
-    { "R_version_compare_fuzzer_found.bin",                { APPCAST_VERSION, "feed is not UTF-8 text" } },
-    { "R_version_compare_truncated_utf8.bin",              { APPCAST_VERSION, "feed is not UTF-8 text" } },
+    { "R_version_compare_fuzzer_found.bin", { APPCAST_VERSION, "feed is not UTF-8 text" } },
+    { "R_version_compare_truncated_utf8.bin", { APPCAST_VERSION, "feed is not UTF-8 text" } },
 
-    { "E_deep_link_invalid_utf8.txt",                      { DEEP_LINK, "" } },
-    { "E_deep_link_min.txt",                               { DEEP_LINK, "" } },
-    { "E_startup_url_invalid_utf8.txt",                    { STARTUP_COMMAND_LINE, "sonvella://auth/google?cdeo=a b&state=1" } },
-    { "E_startup_url_min.txt",                             { STARTUP_COMMAND_LINE, "sonvella://auth/google?code=abc&state=1" } },
+    { "E_deep_link_invalid_utf8.txt", { DEEP_LINK, "" } },
+    { "E_deep_link_min.txt", { DEEP_LINK, "" } },
+    { "E_startup_url_invalid_utf8.txt", { STARTUP_COMMAND_LINE, "sonvella://auth/google?cdeo=a b&state=1" } },
+    { "E_startup_url_min.txt", { STARTUP_COMMAND_LINE, "sonvella://auth/google?code=abc&state=1" } },
 
     { "Q_web_address/crash-228daac61c8acf15d81a15e30798ffc453785711", { WEB_ADDRESS, "" } },
     { "Q_web_address/crash-24abf0e0f58bdf8ea2ce11bbfef6525822dfbba6", { WEB_ADDRESS, "" } },
@@ -136,7 +136,10 @@ class TABLE_THREAD_T final : public juce::Thread
 {
 public:
     explicit TABLE_THREAD_T (std::function<void()> rows_to_run)
-        : juce::Thread ("fuzz findings", SMALL_STACK_BYTES), rows (std::move (rows_to_run)) {}
+        : juce::Thread ("fuzz findings", SMALL_STACK_BYTES),
+          rows (std::move (rows_to_run))
+    {
+    }
 
     void run() override { rows(); }
 
@@ -153,11 +156,10 @@ protected:
     // What the backend stand-in answers with.
     std::mutex lock;
     std::string reply_body;
-    test::LOOPBACK_SERVER_T backend { [this] (const test::RECEIVED_REQUEST_T&)
-                                      {
-                                          const std::lock_guard<std::mutex> hold (lock);
-                                          return test::REPLY_T { 200, "application/json", reply_body };
-                                      } };
+    test::LOOPBACK_SERVER_T backend { [this] (const test::RECEIVED_REQUEST_T&) {
+        const std::lock_guard<std::mutex> hold (lock);
+        return test::REPLY_T { 200, "application/json", reply_body };
+    } };
     test::FEED_SERVER_T feed;
 
     void answer_with (const std::string& body)
@@ -275,11 +277,11 @@ protected:
 
         switch (row.path)
         {
-            case JSON_TEXT:            json_text (bytes, row); break;
-            case APPCAST:              appcast (bytes, row); break;
-            case DEEP_LINK:            deep_link (bytes); break;
+            case JSON_TEXT: json_text (bytes, row); break;
+            case APPCAST: appcast (bytes, row); break;
+            case DEEP_LINK: deep_link (bytes); break;
             case STARTUP_COMMAND_LINE: startup_command_line (bytes, row); break;
-            case WEB_ADDRESS:          web_address (bytes); break;
+            case WEB_ADDRESS: web_address (bytes); break;
 
             case APPCAST_VERSION:
                 appcast (test::appcast ("<item><enclosure sparkle:os=\"linux\" sparkle:version=\"" + bytes + "\" url=\"https://x\"/></item>"), row);
@@ -309,11 +311,10 @@ TEST_F (FUZZ_FINDINGS, EveryFileHasARow)
 
 TEST_F (FUZZ_FINDINGS, EachIsRefusedCleanlyOnASmallStack)
 {
-    TABLE_THREAD_T table ([this]
-                          {
-                              for (const auto& [name, row] : ROWS)
-                                  run_row (name, row);
-                          });
+    TABLE_THREAD_T table ([this] {
+        for (const auto& [name, row] : ROWS)
+            run_row (name, row);
+    });
 
     ASSERT_TRUE (table.startThread());
     ASSERT_TRUE (table.waitForThreadToExit (240000));

@@ -93,7 +93,10 @@ juce::String expected_visit_item()
 class FAKE_UPDATER_T : public UPDATER_INTERFACE_T
 {
 public:
-    explicit FAKE_UPDATER_T (bool ready) : initialised (ready) {}
+    explicit FAKE_UPDATER_T (bool ready)
+        : initialised (ready)
+    {
+    }
     void check_for_updates_with_ui() override { ++checks; }
     bool is_initialised() override { return initialised; }
 

@@ -6,7 +6,11 @@ namespace sonvella
 {
 TEST (URL_SCHEME, StartupUrlIsTheFirstCaseSensitiveLinkWithoutItsQuotes)
 {
-    struct CASE_T { const char* command_line; const char* url; };
+    struct CASE_T
+    {
+        const char* command_line;
+        const char* url;
+    };
     const CASE_T cases[] = {
         { R"("C:\Program Files\Sonvella\Sonvella.exe" "sonvella://auth/google?code=abc&state=xyz")", "sonvella://auth/google?code=abc&state=xyz" },
         { "Sonvella.exe sonvella://auth/google?code=abc --verbose \"x\"", "sonvella://auth/google?code=abc" },

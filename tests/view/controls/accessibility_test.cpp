@@ -23,20 +23,36 @@ juce::String role_name (ROLE role)
 {
     switch (role)
     {
-        case ROLE::button:       return "button";
+        case ROLE::button: return "button";
         case ROLE::toggleButton: return "toggle";
-        case ROLE::comboBox:     return "combo";
-        case ROLE::slider:       return "slider";
-        case ROLE::staticText:   return "text";
+        case ROLE::comboBox: return "combo";
+        case ROLE::slider: return "slider";
+        case ROLE::staticText: return "text";
         case ROLE::editableText: return "edit";
-        case ROLE::group:        return "group";
-        case ROLE::ignored:      return "ignored";
-        case ROLE::unspecified:  return "unspecified";
-        case ROLE::radioButton: case ROLE::image: case ROLE::label: case ROLE::menuItem:
-        case ROLE::menuBar: case ROLE::popupMenu: case ROLE::table: case ROLE::tableHeader:
-        case ROLE::column: case ROLE::row: case ROLE::cell: case ROLE::hyperlink: case ROLE::list:
-        case ROLE::listItem: case ROLE::tree: case ROLE::treeItem: case ROLE::progressBar:
-        case ROLE::dialogWindow: case ROLE::window: case ROLE::scrollBar: case ROLE::tooltip:
+        case ROLE::group: return "group";
+        case ROLE::ignored: return "ignored";
+        case ROLE::unspecified: return "unspecified";
+        case ROLE::radioButton:
+        case ROLE::image:
+        case ROLE::label:
+        case ROLE::menuItem:
+        case ROLE::menuBar:
+        case ROLE::popupMenu:
+        case ROLE::table:
+        case ROLE::tableHeader:
+        case ROLE::column:
+        case ROLE::row:
+        case ROLE::cell:
+        case ROLE::hyperlink:
+        case ROLE::list:
+        case ROLE::listItem:
+        case ROLE::tree:
+        case ROLE::treeItem:
+        case ROLE::progressBar:
+        case ROLE::dialogWindow:
+        case ROLE::window:
+        case ROLE::scrollBar:
+        case ROLE::tooltip:
         case ROLE::splashScreen:
             break;
     }
@@ -122,10 +138,7 @@ TEST (ACCESSIBILITY, AgreementsReadInLinesAndTheCheckBoxesToggleAsAClickDoes)
     SHOWN_VIEW_T shown (ONBOARDING_AGREEMENTS);
 
     // The card behind the rows is decoration; each check box reads with its lead-in and link.
-    EXPECT_EQ (shown.elements(), list_of ({ "text:Before You Begin", "text:Please review and accept to continue.",
-                                                      "toggle:Accept privacy", "text:I have read the", "button:Privacy Policy",
-                                                      "toggle:Accept terms", "text:I agree to the", "button:Terms of Service",
-                                                      "button:Continue" }));
+    EXPECT_EQ (shown.elements(), list_of ({ "text:Before You Begin", "text:Please review and accept to continue.", "toggle:Accept privacy", "text:I have read the", "button:Privacy Policy", "toggle:Accept terms", "text:I agree to the", "button:Terms of Service", "button:Continue" }));
 
     auto& privacy = shown.element ("Accept privacy");
     EXPECT_TRUE (privacy.getCurrentState().isCheckable());
@@ -149,11 +162,7 @@ TEST (ACCESSIBILITY, SignInReadsItsFieldByNameAndOutlinedTextsByTheirWordsAndHid
 {
     SHOWN_VIEW_T shown (ONBOARDING_SIGN_IN_EMAIL);
 
-    EXPECT_EQ (shown.elements(), list_of ({ "text:Sign In", "text:We'll email you a 6-digit code.",
-                                                      "edit:Email", "button:Send code",
-                                                      utf8 ("text:\xe2\x80\x94 or \xe2\x80\x94"),
-                                                      "button:Sign in with Google",
-                                                      utf8 ("button:\xe2\x86\x90 Back") }));
+    EXPECT_EQ (shown.elements(), list_of ({ "text:Sign In", "text:We'll email you a 6-digit code.", "edit:Email", "button:Send code", utf8 ("text:\xe2\x80\x94 or \xe2\x80\x94"), "button:Sign in with Google", utf8 ("button:\xe2\x86\x90 Back") }));
 
     // Pressing "← Back" goes where a click goes; the next state replaces this one for the reader.
     test::LOG_CAPTURE_T log;
@@ -162,9 +171,7 @@ TEST (ACCESSIBILITY, SignInReadsItsFieldByNameAndOutlinedTextsByTheirWordsAndHid
     EXPECT_EQ (shown.context.current_state.load(), ONBOARDING_WELCOME);
 
     shown.show (ONBOARDING_WELCOME);
-    EXPECT_EQ (shown.elements(), list_of ({ "text:Welcome to Sonvella",
-                                                      utf8 ("text:Real-time music intelligence \xe2\x80\x94 for you."),
-                                                      "button:Get Started" }));
+    EXPECT_EQ (shown.elements(), list_of ({ "text:Welcome to Sonvella", utf8 ("text:Real-time music intelligence \xe2\x80\x94 for you."), "button:Get Started" }));
 }
 
 TEST (ACCESSIBILITY, MainViewNamesIconButtonsAfterTheirControlsAndGivesTheBoxesValues)
@@ -173,9 +180,9 @@ TEST (ACCESSIBILITY, MainViewNamesIconButtonsAfterTheirControlsAndGivesTheBoxesV
 
     EXPECT_EQ (shown.elements(),
                list_of ({ "button:Mixer", "button:Arranger", "button:Recordings",
-                                    "button:Play", "button:Stop", "button:Record", "slider:Bpm", "toggle:Metronome",
-                                    "combo:Time signature", utf8 ("text:\xe2\x80\x94"), "button:MIDI",
-                                    "text:0:00", "toggle:FIX", "toggle:FIX" }));
+                          "button:Play", "button:Stop", "button:Record", "slider:Bpm", "toggle:Metronome",
+                          "combo:Time signature", utf8 ("text:\xe2\x80\x94"), "button:MIDI",
+                          "text:0:00", "toggle:FIX", "toggle:FIX" }));
 
     // The number box: its shown value, which a reader may set as a committed edit.
     auto& bpm = shown.element ("Bpm");

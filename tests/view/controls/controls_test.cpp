@@ -3,8 +3,8 @@
 // editor, the drop-down, the text inputs.
 #include "flow/app_context.h"
 #include "flow/view_states/view_state.h"
-#include "support/log_capture.h"
 #include "support/desktop_host.h"
+#include "support/log_capture.h"
 #include "support/temp_home.h"
 #include "view/controls/control_values.h"
 #include "view/mvp_view_component.h"
@@ -81,7 +81,10 @@ juce::Rectangle<int> area_of_colour (const juce::Image& image, juce::Colour colo
 
 struct MAIN_VIEW_T
 {
-    MAIN_VIEW_T() : view (test::main_view_node()) {}
+    MAIN_VIEW_T()
+        : view (test::main_view_node())
+    {
+    }
 
     // The control a screen reader finds under this title.
     FIGMA_NODE_RENDERER_T& control (const juce::String& title)
@@ -141,7 +144,8 @@ TEST (CONTROLS, ButtonLikeKindsReportClickedAndTraceTheClick)
         const auto trigger = "go_" + kind + "_click";
         EXPECT_EQ (logged (log),
                    "[click-trace] mouseUp kind=" + kind + " ctrl=go trigger=" + trigger + " pos=(5,5) bounds=(0,0,40x20) contains=1\n"
-                   "[click-trace] on_click_button ctrl=go trigger=" + trigger);
+                                                                                          "[click-trace] on_click_button ctrl=go trigger="
+                       + trigger);
     }
 }
 
@@ -198,8 +202,7 @@ TEST (CONTROLS, PressDraggedOutAndReleasedSendsNothing)
 
         EXPECT_FALSE (looks_pressed());
         EXPECT_TRUE (button.events.empty());
-        EXPECT_EQ (logged (log), "[click-trace] mouseUp kind=button ctrl=stop trigger=stop_button_click "
-                                     + juce::String (c.position_text) + " bounds=(0,0,44x44) contains=0");
+        EXPECT_EQ (logged (log), "[click-trace] mouseUp kind=button ctrl=stop trigger=stop_button_click " + juce::String (c.position_text) + " bounds=(0,0,44x44) contains=0");
     }
 }
 
@@ -335,9 +338,9 @@ TEST (CONTROLS, NumberEditorCommitsOnReturnOrFocusLossAndCancelsOnEscape)
 
         switch (c.end)
         {
-            case END_E::return_key:  EXPECT_TRUE (press_key (*editor, juce::KeyPress::returnKey)); break;
-            case END_E::escape_key:  EXPECT_TRUE (press_key (*editor, juce::KeyPress::escapeKey)); break;
-            case END_E::focus_lost:  editor->focusLost (juce::Component::focusChangedDirectly); break;
+            case END_E::return_key: EXPECT_TRUE (press_key (*editor, juce::KeyPress::returnKey)); break;
+            case END_E::escape_key: EXPECT_TRUE (press_key (*editor, juce::KeyPress::escapeKey)); break;
+            case END_E::focus_lost: editor->focusLost (juce::Component::focusChangedDirectly); break;
         }
 
         ASSERT_TRUE (test::run_until ([&box] { return test::text_editor (*box.root, "Bpm") == nullptr; }));
@@ -632,10 +635,8 @@ TEST (CONTROLS, EditorsTakeTheirLookFromTheDocumentNotFromTheFramework)
     const juce::Colour transparent = juce::Colours::transparentBlack;
     const std::vector<CASE_T> cases {
         { MAIN_VIEW, "Bpm", true, { 34, 34, 68 }, primary, 22.0f, true, juce::Justification::centred, 0, 0, transparent },
-        { ONBOARDING_SIGN_IN_EMAIL, "Email", false, { 40, 40, 64 }, primary, 16.0f, false, juce::Justification::centredLeft, 8, 4,
-          primary.withAlpha (0.4f) },
-        { ONBOARDING_SIGN_IN_CODE, "Code", false, { 40, 40, 64 }, primary, 22.0f, false, juce::Justification::centredLeft, 8, 4,
-          primary.withAlpha (0.4f) },
+        { ONBOARDING_SIGN_IN_EMAIL, "Email", false, { 40, 40, 64 }, primary, 16.0f, false, juce::Justification::centredLeft, 8, 4, primary.withAlpha (0.4f) },
+        { ONBOARDING_SIGN_IN_CODE, "Code", false, { 40, 40, 64 }, primary, 22.0f, false, juce::Justification::centredLeft, 8, 4, primary.withAlpha (0.4f) },
         { MAIN_VIEW, "Bare", true, juce::Colours::black, juce::Colours::white, 14.0f, false, juce::Justification::centred, 0, 0, transparent },
     };
 

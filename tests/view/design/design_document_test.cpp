@@ -36,16 +36,14 @@ juce::String design_text()
 // Every state tree, parsed as the main view does, in document order.
 const std::vector<STATE_TREE_T>& state_trees()
 {
-    static const std::vector<STATE_TREE_T> trees = []
-    {
+    static const std::vector<STATE_TREE_T> trees = [] {
         std::vector<STATE_TREE_T> out;
         juce::var document;
 
         if (juce::JSON::parse (design_text(), document).failed() || document.getDynamicObject() == nullptr)
             return out;
 
-        const auto reparse = [] (const juce::var& value)
-        { return parse_figma_json (juce::JSON::toString (value, false, 15)); };
+        const auto reparse = [] (const juce::var& value) { return parse_figma_json (juce::JSON::toString (value, false, 15)); };
 
         out.push_back ({ "MAIN_VIEW", document, reparse (document) });
 
@@ -75,8 +73,7 @@ const FIGMA_NODE_T& root_of (const juce::String& state)
 void walk (const FIGMA_NODE_T& root,
            const std::function<void (const FIGMA_NODE_T&, float x, float y)>& visit)
 {
-    const std::function<void (const FIGMA_NODE_T&, float, float)> step = [&] (const FIGMA_NODE_T& node, float x, float y)
-    {
+    const std::function<void (const FIGMA_NODE_T&, float, float)> step = [&] (const FIGMA_NODE_T& node, float x, float y) {
         visit (node, x, y);
 
         for (const auto& child : node.children)
@@ -96,15 +93,17 @@ int count_nodes (const FIGMA_NODE_T& root)
 const FIGMA_NODE_T* find_control (const FIGMA_NODE_T& root, const juce::String& control_name)
 {
     const FIGMA_NODE_T* found = nullptr;
-    walk (root, [&] (const FIGMA_NODE_T& node, float, float)
-          {
-              if (found == nullptr && node.interactive && node.control_name == control_name)
-                  found = &node;
-          });
+    walk (root, [&] (const FIGMA_NODE_T& node, float, float) {
+        if (found == nullptr && node.interactive && node.control_name == control_name)
+            found = &node;
+    });
     return found;
 }
 
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
 
 std::vector<std::string> to_std (const juce::StringArray& texts)
 {
@@ -237,14 +236,11 @@ TEST (DESIGN_DOCUMENT, InteractiveNodesHaveTheirKindsPlacesAndColours)
     };
 
     // One line per node, so that a difference shows as one readable line.
-    const auto colour_text = [] (bool has, juce::Colour colour) -> juce::String
-    { return has ? colour.toDisplayString (true) : juce::String ("none"); };
-    const auto expected_colour = [] (juce::int64 rgb) -> juce::String
-    { return rgb == NONE ? juce::String ("none") : juce::Colour (0xff000000u | (juce::uint32) rgb).toDisplayString (true); };
+    const auto colour_text = [] (bool has, juce::Colour colour) -> juce::String { return has ? colour.toDisplayString (true) : juce::String ("none"); };
+    const auto expected_colour = [] (juce::int64 rgb) -> juce::String { return rgb == NONE ? juce::String ("none") : juce::Colour (0xff000000u | (juce::uint32) rgb).toDisplayString (true); };
     const auto line = [] (const juce::String& state, const juce::String& kind, const juce::String& control_name,
                           const juce::String& trigger, float x, float y, float w, float h, float radius,
-                          const juce::String& fill, const juce::String& active, const juce::String& pressed)
-    {
+                          const juce::String& fill, const juce::String& active, const juce::String& pressed) {
         return (state + " " + kind.quoted() + " " + control_name.quoted() + " " + trigger.quoted() + " at "
                 + juce::String (x) + "," + juce::String (y) + " size " + juce::String (w) + "x" + juce::String (h)
                 + " radius " + juce::String (radius) + " fill " + fill + " active " + active + " pressed " + pressed)
@@ -258,14 +254,13 @@ TEST (DESIGN_DOCUMENT, InteractiveNodesHaveTheirKindsPlacesAndColours)
 
     std::vector<std::string> actual;
     for (const auto* state : STATE_ORDER)
-        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float x, float y)
-              {
-                  if (node.interactive)
-                      actual.push_back (line (state, node.kind, node.control_name, node.trigger, x, y, node.w, node.h,
-                                              node.corner_radius, colour_text (node.has_fill, node.fill),
-                                              colour_text (node.has_active_fill, node.active_fill),
-                                              colour_text (node.has_pressed_fill, node.pressed_fill)));
-              });
+        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float x, float y) {
+            if (node.interactive)
+                actual.push_back (line (state, node.kind, node.control_name, node.trigger, x, y, node.w, node.h,
+                                        node.corner_radius, colour_text (node.has_fill, node.fill),
+                                        colour_text (node.has_active_fill, node.active_fill),
+                                        colour_text (node.has_pressed_fill, node.pressed_fill)));
+        });
 
     EXPECT_EQ (actual, expected);
 }
@@ -299,13 +294,12 @@ TEST (DESIGN_DOCUMENT, NumberBoxAndDropDownShowTheirTexts)
 
     // No other control carries options.
     for (const auto* state : STATE_ORDER)
-        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float, float)
-              {
-                  if (&node != dropdown)
-                  {
-                      EXPECT_TRUE (node.options.isEmpty()) << state << " " << node.name;
-                  }
-              });
+        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float, float) {
+            if (&node != dropdown)
+            {
+                EXPECT_TRUE (node.options.isEmpty()) << state << " " << node.name;
+            }
+        });
 }
 
 TEST (DESIGN_DOCUMENT, TextsInDocumentOrder)
@@ -314,9 +308,9 @@ TEST (DESIGN_DOCUMENT, TextsInDocumentOrder)
     struct STATE_TEXTS_T
     {
         const char* state;
-        std::vector<const char*> live;     // texts of "TEXT" nodes, in document order
+        std::vector<const char*> live; // texts of "TEXT" nodes, in document order
         std::vector<const char*> outlined; // names of "TEXT" nodes drawn as outlines (icons)
-        bool complete;                     // false: `live` need only appear in this order among others
+        bool complete; // false: `live` need only appear in this order among others
     };
 
     const STATE_TEXTS_T states[] = {
@@ -325,52 +319,53 @@ TEST (DESIGN_DOCUMENT, TextsInDocumentOrder)
           { "\xe2\x96\xb6", "\xe2\x96\xa0", "\xe2\x97\x8f" }, // play, stop, record symbols
           true },
         { "MIDI_FULL_VIEW", { "< Back", "\xe2\x80\x94", "\xe2\x80\x94", "D2", "C3", "C4", "C5", "C6" }, {}, false },
-        { "ONBOARDING_WELCOME", { "Welcome to Sonvella", "Get Started" },
-          { "Real-time music intelligence \xe2\x80\x94 for you." }, true },
+        { "ONBOARDING_WELCOME", { "Welcome to Sonvella", "Get Started" }, { "Real-time music intelligence \xe2\x80\x94 for you." }, true },
         { "ONBOARDING_AGREEMENTS",
           { "Before You Begin", "Please review and accept to continue.", "I have read the ", "Privacy Policy",
             "I agree to the ", "Terms of Service", "Continue" },
-          {}, true },
+          {},
+          true },
         { "ONBOARDING_SIGN_IN_EMAIL",
           { "Sign In", "We'll email you a 6-digit code.", "~?*@?*.?*", "Send code", "Sign in with Google" },
-          { "\xe2\x80\x94 or \xe2\x80\x94", "\xe2\x86\x90 Back" }, true },
+          { "\xe2\x80\x94 or \xe2\x80\x94", "\xe2\x86\x90 Back" },
+          true },
         { "ONBOARDING_SIGN_IN_CODE",
           { "Enter Code", "Check your email for the 6-digit code.", "------", "Verify", "Resend code" },
-          { "\xe2\x86\x90 Back" }, true },
+          { "\xe2\x86\x90 Back" },
+          true },
         { "ONBOARDING_NOT_INVITED",
           { "You're not on the invite list yet",
             "Sonvella is in private beta. Join the waitlist and we'll reach out soon.", "Join the Waitlist" },
-          { "\xe2\x86\x90 Use a different email" }, true },
+          { "\xe2\x86\x90 Use a different email" },
+          true },
         { "MIXER_VIEW", { "< Back", "Mixer", "Mixer (coming Sprint 2)" }, {}, true },
         { "ARRANGER_VIEW", { "< Back", "Arranger", "Arranger (coming Sprint 2)" }, {}, true },
         { "RECORDINGS_VIEW", { "< Back", "Recordings", "Recordings (coming Sprint 2)" }, {}, true },
     };
 
-    const auto matches = [] (const juce::String& expected, const juce::String& actual)
-    {
+    const auto matches = [] (const juce::String& expected, const juce::String& actual) {
         return expected.startsWith ("~") ? actual.matchesWildcard (expected.substring (1), false) : actual == expected;
     };
 
     for (const auto& expected : states)
     {
         juce::StringArray live, outlined;
-        walk (root_of (expected.state), [&] (const FIGMA_NODE_T& node, float, float)
-              {
-                  if (node.type != "TEXT")
-                      return;
+        walk (root_of (expected.state), [&] (const FIGMA_NODE_T& node, float, float) {
+            if (node.type != "TEXT")
+                return;
 
-                  if (node.has_icon)
-                  {
-                      // An outlined text has no text keys; its name is the text it depicts.
-                      outlined.add (node.name);
-                      EXPECT_TRUE (node.characters.isEmpty()) << node.name;
-                      EXPECT_TRUE (node.font_family.isEmpty()) << node.name;
-                  }
-                  else
-                  {
-                      live.add (node.characters);
-                  }
-              });
+            if (node.has_icon)
+            {
+                // An outlined text has no text keys; its name is the text it depicts.
+                outlined.add (node.name);
+                EXPECT_TRUE (node.characters.isEmpty()) << node.name;
+                EXPECT_TRUE (node.font_family.isEmpty()) << node.name;
+            }
+            else
+            {
+                live.add (node.characters);
+            }
+        });
 
         juce::StringArray expected_outlined;
         for (const auto* name : expected.outlined)
@@ -404,20 +399,19 @@ TEST (DESIGN_DOCUMENT, LiveTextsUseInterAtTheTopOfTheirBox)
     int texts = 0;
 
     for (const auto* state : STATE_ORDER)
-        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float, float)
-              {
-                  if (node.type != "TEXT" || node.has_icon)
-                      return;
+        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float, float) {
+            if (node.type != "TEXT" || node.has_icon)
+                return;
 
-                  ++texts;
-                  EXPECT_EQ (node.font_family, "Inter") << state << " " << node.name;
-                  EXPECT_TRUE (node.has_fill) << state << " " << node.name;
-                  EXPECT_TRUE (node.justification.getFlags() == juce::Justification::topLeft
-                               || node.justification.getFlags() == juce::Justification::centredTop)
-                      << state << " " << node.name << ": " << node.justification.getFlags();
-                  smallest = juce::jmin (smallest, node.font_size);
-                  largest = juce::jmax (largest, node.font_size);
-              });
+            ++texts;
+            EXPECT_EQ (node.font_family, "Inter") << state << " " << node.name;
+            EXPECT_TRUE (node.has_fill) << state << " " << node.name;
+            EXPECT_TRUE (node.justification.getFlags() == juce::Justification::topLeft
+                         || node.justification.getFlags() == juce::Justification::centredTop)
+                << state << " " << node.name << ": " << node.justification.getFlags();
+            smallest = juce::jmin (smallest, node.font_size);
+            largest = juce::jmax (largest, node.font_size);
+        });
 
     EXPECT_GT (texts, 0);
     EXPECT_EQ (smallest, 9.0f);
@@ -430,8 +424,7 @@ namespace
 // define them (4.5 : 1 is the usual minimum for text, 3 : 1 for the outline of a control).
 double relative_luminance (juce::Colour colour)
 {
-    const auto channel = [] (juce::uint8 value)
-    {
+    const auto channel = [] (juce::uint8 value) {
         const auto s = value / 255.0;
         return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
     };
@@ -454,27 +447,26 @@ TEST (DESIGN_DOCUMENT, TypedTextAndTheFocusedOutlineOfTextFieldsStandOutFromTheF
     int fields = 0;
 
     for (const auto* state : STATE_ORDER)
-        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float, float)
-              {
-                  if (node.kind != design_kind::text_input)
-                      return;
+        walk (root_of (state), [&] (const FIGMA_NODE_T& node, float, float) {
+            if (node.kind != design_kind::text_input)
+                return;
 
-                  ++fields;
-                  const auto background = node.has_fill ? node.fill : juce::Colours::black;
-                  auto text = juce::Colours::white;
+            ++fields;
+            const auto background = node.has_fill ? node.fill : juce::Colours::black;
+            auto text = juce::Colours::white;
 
-                  for (const auto& child : node.children)
-                      if (child.type == "TEXT")
-                      {
-                          text = child.has_fill ? child.fill : juce::Colours::white;
-                          break;
-                      }
+            for (const auto& child : node.children)
+                if (child.type == "TEXT")
+                {
+                    text = child.has_fill ? child.fill : juce::Colours::white;
+                    break;
+                }
 
-                  SCOPED_TRACE (node.control_name);
-                  EXPECT_EQ (text, primary_text);
-                  EXPECT_GE (contrast (text, background), 4.5);
-                  EXPECT_GE (contrast (background.overlaidWith (text.withAlpha (0.4f)), background), 3.0);
-              });
+            SCOPED_TRACE (node.control_name);
+            EXPECT_EQ (text, primary_text);
+            EXPECT_GE (contrast (text, background), 4.5);
+            EXPECT_GE (contrast (background.overlaidWith (text.withAlpha (0.4f)), background), 3.0);
+        });
 
     EXPECT_EQ (fields, 2);
 }
@@ -482,21 +474,19 @@ TEST (DESIGN_DOCUMENT, TypedTextAndTheFocusedOutlineOfTextFieldsStandOutFromTheF
 TEST (DESIGN_DOCUMENT, BothAgreementRowsLeaveTheSameGapBeforeTheirLink)
 {
     // The ink of each text as the renderer lays it out, in the state's coordinates.
-    const auto ink = [] (const juce::String& characters)
-    {
+    const auto ink = [] (const juce::String& characters) {
         juce::Rectangle<float> bounds;
-        walk (root_of ("ONBOARDING_AGREEMENTS"), [&] (const FIGMA_NODE_T& node, float x, float y)
-              {
-                  if (node.type != "TEXT" || node.characters != characters)
-                      return;
+        walk (root_of ("ONBOARDING_AGREEMENTS"), [&] (const FIGMA_NODE_T& node, float x, float y) {
+            if (node.type != "TEXT" || node.characters != characters)
+                return;
 
-                  juce::GlyphArrangement glyphs;
-                  glyphs.addFittedText (FIGMA_NODE_RENDERER_T::make_node_font (node.font_family, node.font_size, node.font_bold),
-                                        node.characters, x, y, node.w, node.h, node.justification, 1, 0.0f);
-                  juce::Path outline;
-                  glyphs.createPath (outline);
-                  bounds = outline.getBounds();
-              });
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (FIGMA_NODE_RENDERER_T::make_node_font (node.font_family, node.font_size, node.font_bold),
+                                  node.characters, x, y, node.w, node.h, node.justification, 1, 0.0f);
+            juce::Path outline;
+            glyphs.createPath (outline);
+            bounds = outline.getBounds();
+        });
         EXPECT_FALSE (bounds.isEmpty()) << characters;
         return bounds;
     };
@@ -514,11 +504,10 @@ TEST (DESIGN_DOCUMENT, MidiFullViewHasItsPianoRollRows)
 {
     // 47 key rows (MIDI notes 38 to 84), each 13.957447 units high: (720 - 64) / 47.
     int rows = 0;
-    walk (root_of ("MIDI_FULL_VIEW"), [&] (const FIGMA_NODE_T& node, float, float)
-          {
-              if (std::abs (node.h - 13.957447f) < 1.0e-4f)
-                  ++rows;
-          });
+    walk (root_of ("MIDI_FULL_VIEW"), [&] (const FIGMA_NODE_T& node, float, float) {
+        if (std::abs (node.h - 13.957447f) < 1.0e-4f)
+            ++rows;
+    });
     EXPECT_GE (rows, 47);
 
     // Nothing in it is interactive but its root and the back button.
@@ -532,29 +521,28 @@ TEST (DESIGN_DOCUMENT, WritingBackAndReadingAgainChangesNothing)
     // The main view's round trip through text (15 decimal places) is lossless for this document:
     // reading each state's parsed value directly gives the same records.
     const std::function<void (const FIGMA_NODE_T&, const FIGMA_NODE_T&, const juce::String&)> same =
-        [&] (const FIGMA_NODE_T& a, const FIGMA_NODE_T& b, const juce::String& where)
-    {
-        const auto path = where + "/" + a.name;
-        EXPECT_TRUE (a.name == b.name && a.type == b.type && a.characters == b.characters && a.font_family == b.font_family
-                     && a.trigger == b.trigger && a.kind == b.kind && a.control_name == b.control_name
-                     && a.svg_path == b.svg_path && a.options == b.options)
-            << path;
-        EXPECT_TRUE (juce::exactlyEqual (a.x, b.x) && juce::exactlyEqual (a.y, b.y) && juce::exactlyEqual (a.w, b.w)
-                     && juce::exactlyEqual (a.h, b.h) && juce::exactlyEqual (a.stroke_weight, b.stroke_weight)
-                     && juce::exactlyEqual (a.corner_radius, b.corner_radius) && juce::exactlyEqual (a.font_size, b.font_size))
-            << path;
-        EXPECT_TRUE (a.has_fill == b.has_fill && a.fill == b.fill && a.has_stroke == b.has_stroke && a.stroke == b.stroke
-                     && a.has_active_fill == b.has_active_fill && a.active_fill == b.active_fill
-                     && a.has_pressed_fill == b.has_pressed_fill && a.pressed_fill == b.pressed_fill)
-            << path;
-        EXPECT_TRUE (a.font_bold == b.font_bold && a.justification == b.justification && a.interactive == b.interactive
-                     && a.has_icon == b.has_icon)
-            << path;
-        ASSERT_EQ (a.children.size(), b.children.size()) << path;
+        [&] (const FIGMA_NODE_T& a, const FIGMA_NODE_T& b, const juce::String& where) {
+            const auto path = where + "/" + a.name;
+            EXPECT_TRUE (a.name == b.name && a.type == b.type && a.characters == b.characters && a.font_family == b.font_family
+                         && a.trigger == b.trigger && a.kind == b.kind && a.control_name == b.control_name
+                         && a.svg_path == b.svg_path && a.options == b.options)
+                << path;
+            EXPECT_TRUE (juce::exactlyEqual (a.x, b.x) && juce::exactlyEqual (a.y, b.y) && juce::exactlyEqual (a.w, b.w)
+                         && juce::exactlyEqual (a.h, b.h) && juce::exactlyEqual (a.stroke_weight, b.stroke_weight)
+                         && juce::exactlyEqual (a.corner_radius, b.corner_radius) && juce::exactlyEqual (a.font_size, b.font_size))
+                << path;
+            EXPECT_TRUE (a.has_fill == b.has_fill && a.fill == b.fill && a.has_stroke == b.has_stroke && a.stroke == b.stroke
+                         && a.has_active_fill == b.has_active_fill && a.active_fill == b.active_fill
+                         && a.has_pressed_fill == b.has_pressed_fill && a.pressed_fill == b.pressed_fill)
+                << path;
+            EXPECT_TRUE (a.font_bold == b.font_bold && a.justification == b.justification && a.interactive == b.interactive
+                         && a.has_icon == b.has_icon)
+                << path;
+            ASSERT_EQ (a.children.size(), b.children.size()) << path;
 
-        for (size_t i = 0; i < a.children.size(); ++i)
-            same (a.children[i], b.children[i], path);
-    };
+            for (size_t i = 0; i < a.children.size(); ++i)
+                same (a.children[i], b.children[i], path);
+        };
 
     for (const auto& tree : state_trees())
     {
@@ -584,8 +572,7 @@ TEST (DESIGN_DOCUMENT, DocumentConventions)
     int navigation_buttons = 0;
     const juce::StringArray state_names (STATE_ORDER, (int) std::size (STATE_ORDER));
 
-    const std::function<void (const juce::var&, bool)> check = [&] (const juce::var& node, bool is_root)
-    {
+    const std::function<void (const juce::var&, bool)> check = [&] (const juce::var& node, bool is_root) {
         const auto text = [&] (const char* key) { return node.getProperty (key, {}).toString(); };
 
         if ((bool) node.getProperty ("interactive", false) && text ("kind").isNotEmpty())

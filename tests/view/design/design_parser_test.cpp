@@ -84,7 +84,7 @@ juce::String repeat (const juce::String& piece, int times)
 juce::String nested_frames (int levels, bool closed = true)
 {
     return repeat ("{\"type\":\"FRAME\",\"children\":[", levels - 1) + "{\"type\":\"FRAME\"}"
-           + (closed ? repeat ("]}", levels - 1) : juce::String());
+        + (closed ? repeat ("]}", levels - 1) : juce::String());
 }
 
 int depth_of (const FIGMA_NODE_T& root)
@@ -163,7 +163,7 @@ TEST (DESIGN_PARSER, HasNodeTypeTable)
         { "{\"type\":\"TEXT\"}", true, 0 },
         { "{\"type\":\"anything\"}", true, 0 },
         { "{\"type\":\" \"}", true, 0 },
-        { "{\"type\":0}", true, 0 },     // the number 0 as text is "0"
+        { "{\"type\":0}", true, 0 }, // the number 0 as text is "0"
         { "{\"type\":false}", true, 0 }, // false as text is "0"
         { "{\"type\":\"\"}", false, 1 },
         { "{\"type\":null}", false, 1 },
@@ -440,8 +440,8 @@ TEST (DESIGN_PARSER, ColourFromJsonTable)
         { R"({"r": 300, "g": -5, "b": 12.9})", 0xffff000c }, // components clamped and cut toward zero
         { R"({"r": 255.9, "g": 0, "b": 0})", 0xffff0000 },
         { R"({"r": 0, "g": -1, "b": 0})", 0xff000000 },
-        { R"({"r": 1, "g": 2, "b": 3})", 0xff010203 },        // missing alpha: opaque
-        { R"({})", 0xff000000 },                              // missing components: 0, alpha 255
+        { R"({"r": 1, "g": 2, "b": 3})", 0xff010203 }, // missing alpha: opaque
+        { R"({})", 0xff000000 }, // missing components: 0, alpha 255
         { R"({"a": 0})", 0x00000000 },
         { R"({"r": 10, "a": 128.99})", 0x800a0000 },
         { R"({"r": -0.5, "g": 0.99, "b": 254.999})", 0xff0000fe },
@@ -521,7 +521,7 @@ TEST (DESIGN_PARSER, StrokeWeightIsReadOnlyWithAStroke)
         { R"("stroke": {"r": 1})", true, 1.0f },
         { R"("stroke": {"r": 1}, "strokeWeight": 0.5)", true, 0.5f },
         { R"("stroke": {"r": 1}, "strokeWeight": "4")", true, 4.0f },
-        { R"("stroke": {"r": 1}, "strokeWeight": null)", true, 0.0f },  // present: the framework's 0
+        { R"("stroke": {"r": 1}, "strokeWeight": null)", true, 0.0f }, // present: the framework's 0
         { R"("stroke": {"r": 1}, "strokeWeight": {})", true, 0.0f },
     };
 
@@ -558,11 +558,13 @@ TEST (DESIGN_PARSER, ChildrenThatAreNoNodesAreSkipped)
         { R"([])", {}, 0 },
         { R"(["FRAME", null, true, 2.5, [], [{"type":"FRAME"}]])", {}, 0 },
         { R"([{"type":"TEXT","name":"a"}, {"type":""}, {"type":"FRAME","name":"b"}, {}, {"type":"RECTANGLE","name":"c"}])",
-          { "a", "b", "c" }, 2 },
+          { "a", "b", "c" },
+          2 },
         { R"([{"name":"x","children":[{"type":"FRAME"},{"name":"deeper"}]}, {"type":"FRAME","name":"y"}])", { "y" }, 1 },
         { R"([{"type":null,"name":"n"}, {"type":{},"name":"o"}, {"type":["FRAME"],"name":"p"}])", {}, 3 },
         { R"([{"type":"FRAME","name":"1"},{"type":"FRAME","name":"2"},{"type":"FRAME","name":"3"},{"type":"FRAME","name":"4"}])",
-          { "1", "2", "3", "4" }, 0 },
+          { "1", "2", "3", "4" },
+          0 },
     };
 
     for (const auto& row : rows)
@@ -833,7 +835,10 @@ TEST (DESIGN_PARSER, DeepestAcceptedTextParsesOnASmallStack)
     {
     public:
         explicit PARSE_THREAD_T (juce::String text_to_parse)
-            : juce::Thread ("deep parse", 256 * 1024), text (std::move (text_to_parse)) {}
+            : juce::Thread ("deep parse", 256 * 1024),
+              text (std::move (text_to_parse))
+        {
+        }
 
         void run() override
         {
@@ -842,7 +847,7 @@ TEST (DESIGN_PARSER, DeepestAcceptedTextParsesOnASmallStack)
 
             juce::var parsed;
             arrays_ok = juce::JSON::parse (repeat ("[", JSON_LEVELS) + repeat ("]", JSON_LEVELS), parsed).wasOk()
-                        && juce::JSON::toString (parsed, false, 15).isNotEmpty();
+                && juce::JSON::toString (parsed, false, 15).isNotEmpty();
         }
 
         const juce::String text;

@@ -108,9 +108,7 @@ TEST (KEYBOARD, TabVisitsTheControlsOfEveryStateInReadingOrder)
     // Controls that share a line (the transport bar's buttons and boxes, a check box and its
     // link) are read left to right; the panel-level click surfaces are no stops.
     const std::vector<CASE_T> cases {
-        { MAIN_VIEW, { "Mixer", "Arranger", "Recordings",
-                       "Play", "Stop", "Record", "Bpm", "Metronome", "Time signature", "MIDI",
-                       "FIX", "FIX" } },
+        { MAIN_VIEW, { "Mixer", "Arranger", "Recordings", "Play", "Stop", "Record", "Bpm", "Metronome", "Time signature", "MIDI", "FIX", "FIX" } },
         { MIDI_FULL_VIEW, { BACK_TO_MAIN } },
         { ONBOARDING_WELCOME, { "Get Started" } },
         { ONBOARDING_AGREEMENTS, { "Accept privacy", "Privacy Policy", "Accept terms", "Terms of Service", "Continue" } },
@@ -194,8 +192,7 @@ TEST (KEYBOARD, KeysDoExactlyWhatTheClickOrWheelStepDoesWithoutTheMouseLine)
         const auto title = utf8 (c.control);
         SCOPED_TRACE (title + " " + c.key.getTextDescription());
 
-        const auto run = [&c, &title] (bool by_key)
-        {
+        const auto run = [&c, &title] (bool by_key) {
             MENU_HOST_T menus;
             VIEW_T main;
             main.show (c.state);
@@ -326,8 +323,10 @@ int ring_pixels (VIEW_T& main, juce::Component& control)
 
             const auto colour = image.getPixelAt (x, y);
             count += std::abs (colour.getRed() - 68) <= 24
-                  && std::abs (colour.getGreen() - 136) <= 24
-                  && std::abs (colour.getBlue() - 255) <= 24 ? 1 : 0;
+                    && std::abs (colour.getGreen() - 136) <= 24
+                    && std::abs (colour.getBlue() - 255) <= 24
+                ? 1
+                : 0;
         }
 
     return count;
@@ -384,13 +383,12 @@ TEST (KEYBOARD, FocusRingFollowsTheFocusOutsideTheBoxInTheAccentColour)
     EXPECT_TRUE (main.window.press (TAB_KEY));
 
     auto& root = main.root();
-    auto& play = main.control ("Play");   // a circle of 44 at 56, 626
-    auto& stop = main.control ("Stop");   // radius 6, 44 x 44 at 112, 626
+    auto& play = main.control ("Play"); // a circle of 44 at 56, 626
+    auto& stop = main.control ("Stop"); // radius 6, 44 x 44 at 112, 626
     auto& bpm = main.control ("Bpm");
 
     // The accent colour, rgb(68, 136, 255).
-    const auto accent_at = [&root] (float x, float y)
-    {
+    const auto accent_at = [&root] (float x, float y) {
         const auto colour = test::snapshot (root).getPixelAt (juce::roundToInt (x), juce::roundToInt (y));
         return std::abs (colour.getRed() - 68) <= 8
             && std::abs (colour.getGreen() - 136) <= 8

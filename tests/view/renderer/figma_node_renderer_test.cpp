@@ -150,13 +150,9 @@ TEST (FIGMA_NODE_RENDERER, OutlineLiesInsideTheBoxAndWithoutFillNothingElseIsDra
     // Pixels are checked away from the far edges, where the rasteriser leaves a trace of coverage out.
     const std::vector<CASE_T> cases {
         // Radius 6, weight 4: the line is stroked on a box inset by 2, so it covers 0 to 4 on every side.
-        { "rounded, weight 4", stroked_box (40, 40, 6, 4),
-          { { 0, 20 }, { 3, 20 }, { 36, 20 }, { 38, 20 }, { 20, 0 }, { 20, 3 }, { 20, 38 } },
-          { { 4, 20 }, { 35, 20 }, { 20, 4 }, { 20, 20 } } },
+        { "rounded, weight 4", stroked_box (40, 40, 6, 4), { { 0, 20 }, { 3, 20 }, { 36, 20 }, { 38, 20 }, { 20, 0 }, { 20, 3 }, { 20, 38 } }, { { 4, 20 }, { 35, 20 }, { 20, 4 }, { 20, 20 } } },
         // Square corners: the border is drawn inside the box.
-        { "square, weight 2", stroked_box (30, 30, 0, 2),
-          { { 0, 0 }, { 1, 15 }, { 29, 29 }, { 15, 28 } },
-          { { 2, 15 }, { 15, 15 }, { 27, 15 } } },
+        { "square, weight 2", stroked_box (30, 30, 0, 2), { { 0, 0 }, { 1, 15 }, { 29, 29 }, { 15, 28 } }, { { 2, 15 }, { 15, 15 }, { 27, 15 } } },
     };
 
     for (const auto& c : cases)
@@ -404,8 +400,7 @@ TEST (FIGMA_NODE_RENDERER, TextLayoutIsMadeAgainOnlyWhenTextOrSizeChanges)
     TEXT_LAYOUT_CACHE_T cache;
     const auto font = FIGMA_NODE_RENDERER_T::make_node_font ("Inter", 14.0f, false);
 
-    const auto draw = [&] (const juce::String& text, int w, int h)
-    {
+    const auto draw = [&] (const juce::String& text, int w, int h) {
         juce::Image image (juce::Image::ARGB, w, h, true);
         juce::Graphics g (image);
         g.setColour (juce::Colours::white);
@@ -413,8 +408,7 @@ TEST (FIGMA_NODE_RENDERER, TextLayoutIsMadeAgainOnlyWhenTextOrSizeChanges)
         return image;
     };
 
-    const auto reference = [&] (const juce::String& text, int w, int h)
-    {
+    const auto reference = [&] (const juce::String& text, int w, int h) {
         juce::Image image (juce::Image::ARGB, w, h, true);
         juce::Graphics g (image);
         g.setColour (juce::Colours::white);

@@ -6,17 +6,16 @@
 #pragma once
 
 #include "base/named_resource.h"
-#include "support/message_loop.h"
-#include "view/design/design_parser.h"
 #include "support/desktop_host.h"
+#include "support/message_loop.h"
 #include "view/accessible_tree.h"
+#include "view/design/design_parser.h"
 #include "view/renderer/figma_node_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
-
 
 namespace sonvella::test
 {
@@ -116,7 +115,10 @@ inline juce::MouseEvent make_mouse_event (juce::Component& target, juce::Point<i
 class MOUSE_T
 {
 public:
-    explicit MOUSE_T (juce::Component& root_to_use) : root (root_to_use) {}
+    explicit MOUSE_T (juce::Component& root_to_use)
+        : root (root_to_use)
+    {
+    }
 
     juce::Component* press (juce::Point<int> at)
     {

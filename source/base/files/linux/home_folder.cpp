@@ -42,8 +42,7 @@ juce::String path_problem (const char* name, const char* value)
 // user's entry in the password database, a real home, while the program itself places no file;
 // what HOME held is kept here. A HOME that is not UTF-8 stays: it names a real folder for the
 // libraries, which take it as bytes.
-const char* const removed_home_problem = []() -> const char*
-{
+const char* const removed_home_problem = []() -> const char* {
     const auto* home = std::getenv ("HOME");
 
     if (home == nullptr || home[0] == '/')

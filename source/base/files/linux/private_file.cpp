@@ -90,7 +90,9 @@ bool make_file_private (const juce::File& file)
     if (fd < 0)
         return false;
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     const auto made_private = ::fstat (fd, &status) == 0 && S_ISREG (status.st_mode) && ::fchmod (fd, 0600) == 0;
     ::close (fd);
     return made_private;

@@ -20,7 +20,9 @@ READ_FILE_E read_regular_file (const juce::File& file, size_t max_bytes, juce::M
     if (fd < 0)
         return errno == ENOENT ? READ_FILE_ABSENT : READ_FILE_REFUSED;
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     auto outcome = READ_FILE_REFUSED;
 
     if (::fstat (fd, &status) == 0 && S_ISREG (status.st_mode) && (size_t) status.st_size <= max_bytes)

@@ -6,7 +6,10 @@ namespace sonvella
 // in the user's own profile.
 struct PROCESS_LOCK_T::HELD_T
 {
-    explicit HELD_T (const juce::String& name) : lock (name) {}
+    explicit HELD_T (const juce::String& name)
+        : lock (name)
+    {
+    }
 
     juce::InterProcessLock lock;
 };

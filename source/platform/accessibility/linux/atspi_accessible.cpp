@@ -42,10 +42,8 @@ DBusMessage* answer_accessible (const ATSPI_CALL_T& call)
 {
     if (call.is ("GetChildren"))
     {
-        return call.reply_with ([&] (DBUS_WRITER_T& out)
-        {
-            out.array ("(so)", [&] (DBUS_WRITER_T& list)
-            {
+        return call.reply_with ([&] (DBUS_WRITER_T& out) {
+            out.array ("(so)", [&] (DBUS_WRITER_T& list) {
                 for (auto* child : ATSPI_OBJECTS_T::children_of (call.handler))
                     list.reference (call.bus_name, call.objects.path_of (child));
             });
@@ -83,10 +81,8 @@ DBusMessage* answer_accessible (const ATSPI_CALL_T& call)
     {
         const auto states = call.handler == nullptr ? std::array<std::uint32_t, 2> {} : atspi_states_of (*call.handler);
 
-        return call.reply_with ([&] (DBUS_WRITER_T& out)
-        {
-            out.array ("u", [&] (DBUS_WRITER_T& words)
-            {
+        return call.reply_with ([&] (DBUS_WRITER_T& out) {
+            out.array ("u", [&] (DBUS_WRITER_T& words) {
                 words.uint32 (states[0]);
                 words.uint32 (states[1]);
             });
@@ -104,10 +100,8 @@ DBusMessage* answer_accessible (const ATSPI_CALL_T& call)
 
     if (call.is ("GetInterfaces"))
     {
-        return call.reply_with ([&] (DBUS_WRITER_T& out)
-        {
-            out.array ("s", [&] (DBUS_WRITER_T& list)
-            {
+        return call.reply_with ([&] (DBUS_WRITER_T& out) {
+            out.array ("s", [&] (DBUS_WRITER_T& list) {
                 for (const auto& name : interface_names (call.handler))
                     list.text (name);
             });
@@ -135,8 +129,7 @@ bool write_accessible_property (const ATSPI_CALL_T& call, const char* name, DBUS
     else if (property == "ChildCount")
         out.variant ("i", [&] (DBUS_WRITER_T& v) { v.int32 ((std::int32_t) ATSPI_OBJECTS_T::children_of (handler).size()); });
     else if (property == "Parent")
-        out.variant ("(so)", [&] (DBUS_WRITER_T& v)
-        {
+        out.variant ("(so)", [&] (DBUS_WRITER_T& v) {
             if (handler == nullptr)
                 v.reference (call.objects.desktop_bus_name, call.objects.desktop_path);
             else

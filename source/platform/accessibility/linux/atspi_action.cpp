@@ -14,10 +14,8 @@ DBusMessage* answer_action (const ATSPI_CALL_T& call)
 
     if (call.is ("GetActions"))
     {
-        return call.reply_with ([&] (DBUS_WRITER_T& out)
-        {
-            out.array ("(sss)", [&] (DBUS_WRITER_T& list)
-            {
+        return call.reply_with ([&] (DBUS_WRITER_T& out) {
+            out.array ("(sss)", [&] (DBUS_WRITER_T& list) {
                 for (const auto& action : actions)
                     list.structure ([&] (DBUS_WRITER_T& entry) { entry.text (action.name).text ("").text (""); });
             });
@@ -25,7 +23,7 @@ DBusMessage* answer_action (const ATSPI_CALL_T& call)
     }
 
     const bool by_index = call.is ("DoAction") || call.is ("GetName") || call.is ("GetLocalizedName")
-                          || call.is ("GetDescription") || call.is ("GetKeyBinding");
+        || call.is ("GetDescription") || call.is ("GetKeyBinding");
 
     if (! by_index)
         return nullptr;
@@ -45,8 +43,7 @@ DBusMessage* answer_action (const ATSPI_CALL_T& call)
         // Answered first: the action may change the tree, or open a menu that waits for the user.
         auto* answer = call.reply_with ([] (DBUS_WRITER_T& out) { out.boolean (true); });
         juce::MessageManager::callAsync ([component = juce::Component::SafePointer<juce::Component> (&call.handler->getComponent()),
-                                          type = action.type]
-        {
+                                          type = action.type] {
             if (component != nullptr)
                 if (auto* handler = component->getAccessibilityHandler())
                     handler->getActions().invoke (type);

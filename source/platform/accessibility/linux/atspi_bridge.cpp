@@ -131,7 +131,9 @@ juce::String ATSPI_BRIDGE_T::session_bus_address() const
         return address;
 
     const auto runtime = environment ("XDG_RUNTIME_DIR");
-    struct stat socket_status {};
+    struct stat socket_status
+    {
+    };
 
     if (runtime.startsWithChar ('/') && stat ((runtime + "/bus").toRawUTF8(), &socket_status) == 0
         && S_ISSOCK (socket_status.st_mode))
@@ -192,16 +194,14 @@ void ATSPI_BRIDGE_T::call (DBusConnection& connection, DBusMessage* message, std
     dbus_message_unref (message);
 
     using HANDLER = std::function<void (DBusMessage&)>;
-    auto* handler = new HANDLER ([token = alive, on_reply = std::move (on_reply)] (DBusMessage& reply)
-    {
+    auto* handler = new HANDLER ([token = alive, on_reply = std::move (on_reply)] (DBusMessage& reply) {
         if (*token)
             on_reply (reply);
     });
 
     dbus_pending_call_set_notify (
         pending,
-        [] (DBusPendingCall* done, void* data)
-        {
+        [] (DBusPendingCall* done, void* data) {
             if (auto* reply = dbus_pending_call_steal_reply (done))
             {
                 (*static_cast<HANDLER*> (data)) (*reply);
@@ -269,8 +269,7 @@ void ATSPI_BRIDGE_T::ask_for_address()
 
     asking_for_address = true;
     auto* message = dbus_message_new_method_call (LAUNCHER_NAME, LAUNCHER_PATH, "org.a11y.Bus", "GetAddress");
-    call (*session_bus, message, [this] (DBusMessage& reply)
-    {
+    call (*session_bus, message, [this] (DBusMessage& reply) {
         asking_for_address = false;
         const char* address = nullptr;
 
@@ -311,8 +310,7 @@ void ATSPI_BRIDGE_T::embed()
     const std::string bus_name = dbus_bus_get_unique_name (accessibility_bus.get());
     DBUS_WRITER_T (*message).reference (bus_name, ATSPI_OBJECTS_T::ROOT_PATH);
 
-    call (*accessibility_bus, message, [this, bus_name] (DBusMessage& reply)
-    {
+    call (*accessibility_bus, message, [this, bus_name] (DBusMessage& reply) {
         if (dbus_message_get_type (&reply) == DBUS_MESSAGE_TYPE_ERROR)
         {
             log_line ("[a11y] the accessibility registry did not take the program: " + error_text (reply));

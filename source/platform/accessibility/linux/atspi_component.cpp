@@ -34,7 +34,7 @@ juce::Point<int> logical_screen_point (dbus_int32_t x, dbus_int32_t y, dbus_uint
 
     if (coordinate_type != ATSPI_COORD_TYPE_SCREEN)
         point += extents_of (handler, ATSPI_COORD_TYPE_SCREEN).getPosition()
-               - extents_of (handler, coordinate_type).getPosition();
+            - extents_of (handler, coordinate_type).getPosition();
 
     return juce::Desktop::getInstance().getDisplays().physicalToLogical (point);
 }
@@ -60,10 +60,8 @@ DBusMessage* answer_component (const ATSPI_CALL_T& call)
             return call.invalid_arguments();
 
         const auto area = extents_of (handler, coordinate_type);
-        return call.reply_with ([&] (DBUS_WRITER_T& out)
-        {
-            out.structure ([&] (DBUS_WRITER_T& box)
-            {
+        return call.reply_with ([&] (DBUS_WRITER_T& out) {
+            out.structure ([&] (DBUS_WRITER_T& box) {
                 box.int32 (area.getX()).int32 (area.getY()).int32 (area.getWidth()).int32 (area.getHeight());
             });
         });
@@ -100,8 +98,7 @@ DBusMessage* answer_component (const ATSPI_CALL_T& call)
             return call.reply_with ([&] (DBUS_WRITER_T& out) { out.boolean (handler.getComponent().getScreenBounds().contains (point)); });
 
         auto* found = handler.getChildAt (point);
-        return call.reply_with ([&] (DBUS_WRITER_T& out)
-        {
+        return call.reply_with ([&] (DBUS_WRITER_T& out) {
             out.reference (found == nullptr ? std::string() : call.bus_name,
                            found == nullptr ? std::string (ATSPI_OBJECTS_T::NULL_PATH) : call.objects.path_of (found));
         });

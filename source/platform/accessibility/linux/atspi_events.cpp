@@ -20,7 +20,9 @@ void no_data (DBUS_WRITER_T& out)
 } // namespace
 
 ATSPI_EVENTS_T::ATSPI_EVENTS_T (DBusConnection& connection_to_use, ATSPI_OBJECTS_T& objects_to_use, std::string name)
-    : connection (connection_to_use), objects (objects_to_use), bus_name (std::move (name))
+    : connection (connection_to_use),
+      objects (objects_to_use),
+      bus_name (std::move (name))
 {
     setReceiver (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);

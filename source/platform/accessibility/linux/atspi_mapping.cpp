@@ -10,38 +10,38 @@ std::uint32_t atspi_role_of (juce::AccessibilityRole role)
 {
     switch (role)
     {
-        case ROLE::button:        return ATSPI_ROLE_PUSH_BUTTON;
+        case ROLE::button: return ATSPI_ROLE_PUSH_BUTTON;
         // Drawn and used as a check box, as the other platforms present it.
-        case ROLE::toggleButton:  return ATSPI_ROLE_CHECK_BOX;
-        case ROLE::radioButton:   return ATSPI_ROLE_RADIO_BUTTON;
-        case ROLE::comboBox:      return ATSPI_ROLE_COMBO_BOX;
-        case ROLE::image:         return ATSPI_ROLE_IMAGE;
-        case ROLE::slider:        return ATSPI_ROLE_SLIDER;
-        case ROLE::label:         return ATSPI_ROLE_LABEL;
-        case ROLE::staticText:    return ATSPI_ROLE_LABEL;
-        case ROLE::editableText:  return ATSPI_ROLE_ENTRY;
-        case ROLE::menuItem:      return ATSPI_ROLE_MENU_ITEM;
-        case ROLE::menuBar:       return ATSPI_ROLE_MENU_BAR;
-        case ROLE::popupMenu:     return ATSPI_ROLE_POPUP_MENU;
-        case ROLE::table:         return ATSPI_ROLE_TABLE;
-        case ROLE::tableHeader:   return ATSPI_ROLE_TABLE_COLUMN_HEADER;
-        case ROLE::column:        return ATSPI_ROLE_TABLE_COLUMN_HEADER;
-        case ROLE::row:           return ATSPI_ROLE_TABLE_ROW;
-        case ROLE::cell:          return ATSPI_ROLE_TABLE_CELL;
-        case ROLE::hyperlink:     return ATSPI_ROLE_LINK;
-        case ROLE::list:          return ATSPI_ROLE_LIST;
-        case ROLE::listItem:      return ATSPI_ROLE_LIST_ITEM;
-        case ROLE::tree:          return ATSPI_ROLE_TREE;
-        case ROLE::treeItem:      return ATSPI_ROLE_TREE_ITEM;
-        case ROLE::progressBar:   return ATSPI_ROLE_PROGRESS_BAR;
-        case ROLE::group:         return ATSPI_ROLE_PANEL;
-        case ROLE::dialogWindow:  return ATSPI_ROLE_DIALOG;
-        case ROLE::window:        return ATSPI_ROLE_FRAME;
-        case ROLE::scrollBar:     return ATSPI_ROLE_SCROLL_BAR;
-        case ROLE::tooltip:       return ATSPI_ROLE_TOOL_TIP;
-        case ROLE::splashScreen:  return ATSPI_ROLE_WINDOW;
-        case ROLE::ignored:       return ATSPI_ROLE_FILLER;
-        case ROLE::unspecified:   return ATSPI_ROLE_UNKNOWN;
+        case ROLE::toggleButton: return ATSPI_ROLE_CHECK_BOX;
+        case ROLE::radioButton: return ATSPI_ROLE_RADIO_BUTTON;
+        case ROLE::comboBox: return ATSPI_ROLE_COMBO_BOX;
+        case ROLE::image: return ATSPI_ROLE_IMAGE;
+        case ROLE::slider: return ATSPI_ROLE_SLIDER;
+        case ROLE::label: return ATSPI_ROLE_LABEL;
+        case ROLE::staticText: return ATSPI_ROLE_LABEL;
+        case ROLE::editableText: return ATSPI_ROLE_ENTRY;
+        case ROLE::menuItem: return ATSPI_ROLE_MENU_ITEM;
+        case ROLE::menuBar: return ATSPI_ROLE_MENU_BAR;
+        case ROLE::popupMenu: return ATSPI_ROLE_POPUP_MENU;
+        case ROLE::table: return ATSPI_ROLE_TABLE;
+        case ROLE::tableHeader: return ATSPI_ROLE_TABLE_COLUMN_HEADER;
+        case ROLE::column: return ATSPI_ROLE_TABLE_COLUMN_HEADER;
+        case ROLE::row: return ATSPI_ROLE_TABLE_ROW;
+        case ROLE::cell: return ATSPI_ROLE_TABLE_CELL;
+        case ROLE::hyperlink: return ATSPI_ROLE_LINK;
+        case ROLE::list: return ATSPI_ROLE_LIST;
+        case ROLE::listItem: return ATSPI_ROLE_LIST_ITEM;
+        case ROLE::tree: return ATSPI_ROLE_TREE;
+        case ROLE::treeItem: return ATSPI_ROLE_TREE_ITEM;
+        case ROLE::progressBar: return ATSPI_ROLE_PROGRESS_BAR;
+        case ROLE::group: return ATSPI_ROLE_PANEL;
+        case ROLE::dialogWindow: return ATSPI_ROLE_DIALOG;
+        case ROLE::window: return ATSPI_ROLE_FRAME;
+        case ROLE::scrollBar: return ATSPI_ROLE_SCROLL_BAR;
+        case ROLE::tooltip: return ATSPI_ROLE_TOOL_TIP;
+        case ROLE::splashScreen: return ATSPI_ROLE_WINDOW;
+        case ROLE::ignored: return ATSPI_ROLE_FILLER;
+        case ROLE::unspecified: return ATSPI_ROLE_UNKNOWN;
     }
 
     return ATSPI_ROLE_UNKNOWN;
@@ -51,36 +51,36 @@ const char* atspi_role_name (std::uint32_t role)
 {
     switch (role)
     {
-        case ATSPI_ROLE_APPLICATION:         return "application";
-        case ATSPI_ROLE_PUSH_BUTTON:         return "push button";
-        case ATSPI_ROLE_CHECK_BOX:           return "check box";
-        case ATSPI_ROLE_RADIO_BUTTON:        return "radio button";
-        case ATSPI_ROLE_COMBO_BOX:           return "combo box";
-        case ATSPI_ROLE_IMAGE:               return "image";
-        case ATSPI_ROLE_SLIDER:              return "slider";
-        case ATSPI_ROLE_LABEL:               return "label";
-        case ATSPI_ROLE_ENTRY:               return "entry";
-        case ATSPI_ROLE_MENU_ITEM:           return "menu item";
-        case ATSPI_ROLE_MENU_BAR:            return "menu bar";
-        case ATSPI_ROLE_POPUP_MENU:          return "popup menu";
-        case ATSPI_ROLE_TABLE:               return "table";
+        case ATSPI_ROLE_APPLICATION: return "application";
+        case ATSPI_ROLE_PUSH_BUTTON: return "push button";
+        case ATSPI_ROLE_CHECK_BOX: return "check box";
+        case ATSPI_ROLE_RADIO_BUTTON: return "radio button";
+        case ATSPI_ROLE_COMBO_BOX: return "combo box";
+        case ATSPI_ROLE_IMAGE: return "image";
+        case ATSPI_ROLE_SLIDER: return "slider";
+        case ATSPI_ROLE_LABEL: return "label";
+        case ATSPI_ROLE_ENTRY: return "entry";
+        case ATSPI_ROLE_MENU_ITEM: return "menu item";
+        case ATSPI_ROLE_MENU_BAR: return "menu bar";
+        case ATSPI_ROLE_POPUP_MENU: return "popup menu";
+        case ATSPI_ROLE_TABLE: return "table";
         case ATSPI_ROLE_TABLE_COLUMN_HEADER: return "table column header";
-        case ATSPI_ROLE_TABLE_ROW:           return "table row";
-        case ATSPI_ROLE_TABLE_CELL:          return "table cell";
-        case ATSPI_ROLE_LINK:                return "link";
-        case ATSPI_ROLE_LIST:                return "list";
-        case ATSPI_ROLE_LIST_ITEM:           return "list item";
-        case ATSPI_ROLE_TREE:                return "tree";
-        case ATSPI_ROLE_TREE_ITEM:           return "tree item";
-        case ATSPI_ROLE_PROGRESS_BAR:        return "progress bar";
-        case ATSPI_ROLE_PANEL:               return "panel";
-        case ATSPI_ROLE_DIALOG:              return "dialog";
-        case ATSPI_ROLE_FRAME:               return "frame";
-        case ATSPI_ROLE_SCROLL_BAR:          return "scroll bar";
-        case ATSPI_ROLE_TOOL_TIP:            return "tool tip";
-        case ATSPI_ROLE_WINDOW:              return "window";
-        case ATSPI_ROLE_FILLER:              return "filler";
-        default:                             return "unknown";
+        case ATSPI_ROLE_TABLE_ROW: return "table row";
+        case ATSPI_ROLE_TABLE_CELL: return "table cell";
+        case ATSPI_ROLE_LINK: return "link";
+        case ATSPI_ROLE_LIST: return "list";
+        case ATSPI_ROLE_LIST_ITEM: return "list item";
+        case ATSPI_ROLE_TREE: return "tree";
+        case ATSPI_ROLE_TREE_ITEM: return "tree item";
+        case ATSPI_ROLE_PROGRESS_BAR: return "progress bar";
+        case ATSPI_ROLE_PANEL: return "panel";
+        case ATSPI_ROLE_DIALOG: return "dialog";
+        case ATSPI_ROLE_FRAME: return "frame";
+        case ATSPI_ROLE_SCROLL_BAR: return "scroll bar";
+        case ATSPI_ROLE_TOOL_TIP: return "tool tip";
+        case ATSPI_ROLE_WINDOW: return "window";
+        case ATSPI_ROLE_FILLER: return "filler";
+        default: return "unknown";
     }
 }
 

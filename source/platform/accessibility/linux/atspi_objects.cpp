@@ -75,9 +75,9 @@ namespace
 bool is_empty_holder (const juce::AccessibilityHandler& handler)
 {
     return handler.getRole() == juce::AccessibilityRole::unspecified && handler.getTitle().isEmpty()
-           && handler.getDescription().isEmpty() && atspi_actions_of (handler).empty()
-           && handler.getValueInterface() == nullptr && handler.getTextInterface() == nullptr
-           && handler.getChildren().empty();
+        && handler.getDescription().isEmpty() && atspi_actions_of (handler).empty()
+        && handler.getValueInterface() == nullptr && handler.getTextInterface() == nullptr
+        && handler.getChildren().empty();
 }
 } // namespace
 

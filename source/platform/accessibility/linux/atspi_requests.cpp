@@ -19,16 +19,17 @@ bool same (const char* a, const char* b)
 
 // Every property of the interfaces above: GetAll lists those the asked interface has.
 const char* const PROPERTY_NAMES[] = {
-    "Name", "Description", "HelpText", "Parent", "ChildCount", "Locale", "AccessibleId",   // Accessible
-    "ToolkitName", "Version", "AtspiVersion", "Id",                                        // Application
-    "NActions",                                                                            // Action
-    "CurrentValue", "MinimumValue", "MaximumValue", "MinimumIncrement", "Text",            // Value
-    "CharacterCount", "CaretOffset",                                                       // Text
+    "Name", "Description", "HelpText", "Parent", "ChildCount", "Locale", "AccessibleId", // Accessible
+    "ToolkitName", "Version", "AtspiVersion", "Id", // Application
+    "NActions", // Action
+    "CurrentValue", "MinimumValue", "MaximumValue", "MinimumIncrement", "Text", // Value
+    "CharacterCount", "CaretOffset", // Text
 };
 } // namespace
 
 ATSPI_REQUESTS_T::ATSPI_REQUESTS_T (ATSPI_OBJECTS_T& objects_to_use, juce::String name)
-    : objects (objects_to_use), application_name (std::move (name))
+    : objects (objects_to_use),
+      application_name (std::move (name))
 {
 }
 
@@ -149,8 +150,7 @@ DBusMessage* ATSPI_REQUESTS_T::answer_properties (DBusMessage& call, juce::Acces
             return dbus_message_new_error (&call, DBUS_ERROR_INVALID_ARGS, "GetAll takes an interface");
 
         auto* reply = dbus_message_new_method_return (&call);
-        DBUS_WRITER_T (*reply).array ("{sv}", [&] (DBUS_WRITER_T& entries)
-        {
+        DBUS_WRITER_T (*reply).array ("{sv}", [&] (DBUS_WRITER_T& entries) {
             for (const auto* property : PROPERTY_NAMES)
             {
                 // Written into a scratch message first: only the properties the object has are listed.
@@ -160,8 +160,7 @@ DBusMessage* ATSPI_REQUESTS_T::answer_properties (DBusMessage& call, juce::Acces
                 dbus_message_unref (scratch);
 
                 if (has)
-                    entries.container (DBUS_TYPE_DICT_ENTRY, nullptr, [&] (DBUS_WRITER_T& entry)
-                    {
+                    entries.container (DBUS_TYPE_DICT_ENTRY, nullptr, [&] (DBUS_WRITER_T& entry) {
                         entry.text (property);
                         write_property (call, handler, interface, property, entry);
                     });

@@ -59,8 +59,7 @@ juce::Range<int> stretch_at (const juce::String& text, int offset, bool characte
 
 DBusMessage* reply_stretch (const ATSPI_CALL_T& call, const juce::String& text, juce::Range<int> range)
 {
-    return call.reply_with ([&] (DBUS_WRITER_T& out)
-    {
+    return call.reply_with ([&] (DBUS_WRITER_T& out) {
         out.text (text.substring (range.getStart(), range.getEnd())).int32 (range.getStart()).int32 (range.getEnd());
     });
 }
@@ -72,8 +71,7 @@ DBusMessage* reply_boolean (const ATSPI_CALL_T& call, bool value)
 
 DBusMessage* reply_box (const ATSPI_CALL_T& call, juce::Rectangle<int> box)
 {
-    return call.reply_with ([&] (DBUS_WRITER_T& out)
-    {
+    return call.reply_with ([&] (DBUS_WRITER_T& out) {
         out.structure ([&] (DBUS_WRITER_T& b) { b.int32 (box.getX()).int32 (box.getY()).int32 (box.getWidth()).int32 (box.getHeight()); });
     });
 }
@@ -135,10 +133,10 @@ DBusMessage* answer_text (const ATSPI_CALL_T& call)
 
         if (call.is ("GetTextBeforeOffset"))
             range = range.getStart() > 0 && (character || word) ? stretch_at (content, range.getStart() - 1, character, word)
-                                                                 : juce::Range<int>();
+                                                                : juce::Range<int>();
         else if (call.is ("GetTextAfterOffset"))
             range = range.getEnd() < length && (character || word) ? stretch_at (content, range.getEnd(), character, word)
-                                                                    : juce::Range<int> (length, length);
+                                                                   : juce::Range<int> (length, length);
 
         return reply_stretch (call, content, range);
     }
@@ -151,8 +149,7 @@ DBusMessage* answer_text (const ATSPI_CALL_T& call)
         if (! call.read (DBUS_TYPE_INT32, &offset, DBUS_TYPE_UINT32, &granularity))
             return call.invalid_arguments();
 
-        return reply_stretch (call, content, stretch_at (content, offset, granularity == GRANULARITY_CHAR,
-                                                         granularity == GRANULARITY_WORD));
+        return reply_stretch (call, content, stretch_at (content, offset, granularity == GRANULARITY_CHAR, granularity == GRANULARITY_WORD));
     }
 
     if (call.is ("SetCaretOffset"))
@@ -172,8 +169,7 @@ DBusMessage* answer_text (const ATSPI_CALL_T& call)
     if (call.is ("GetSelection"))
     {
         const auto selection = text->getSelection();
-        return call.reply_with ([&] (DBUS_WRITER_T& out)
-        {
+        return call.reply_with ([&] (DBUS_WRITER_T& out) {
             out.int32 (selection.isEmpty() ? 0 : selection.getStart()).int32 (selection.isEmpty() ? 0 : selection.getEnd());
         });
     }
@@ -202,8 +198,8 @@ DBusMessage* answer_text (const ATSPI_CALL_T& call)
         dbus_int32_t start = 0, end = 0;
         dbus_uint32_t coordinate_type = 0;
         const bool read = call.is ("GetRangeExtents")
-                              ? call.read (DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32, &end, DBUS_TYPE_UINT32, &coordinate_type)
-                              : call.read (DBUS_TYPE_INT32, &start, DBUS_TYPE_UINT32, &coordinate_type);
+            ? call.read (DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32, &end, DBUS_TYPE_UINT32, &coordinate_type)
+            : call.read (DBUS_TYPE_INT32, &start, DBUS_TYPE_UINT32, &coordinate_type);
 
         if (! read)
             return call.invalid_arguments();
@@ -217,7 +213,7 @@ DBusMessage* answer_text (const ATSPI_CALL_T& call)
         if (coordinate_type != ATSPI_COORD_TYPE_SCREEN)
         {
             const auto* origin = coordinate_type == ATSPI_COORD_TYPE_WINDOW ? ATSPI_OBJECTS_T::window_of (*call.handler)
-                                                                              : ATSPI_OBJECTS_T::parent_of (*call.handler);
+                                                                            : ATSPI_OBJECTS_T::parent_of (*call.handler);
             if (origin != nullptr)
                 box -= juce::Desktop::getInstance().getDisplays().logicalToPhysical (origin->getComponent().getScreenBounds()).getPosition();
         }
@@ -237,7 +233,8 @@ DBusMessage* answer_text (const ATSPI_CALL_T& call)
 
         if (coordinate_type == ATSPI_COORD_TYPE_WINDOW)
             point += juce::Desktop::getInstance().getDisplays().logicalToPhysical (
-                ATSPI_OBJECTS_T::window_of (*call.handler)->getComponent().getScreenBounds()).getPosition();
+                                                                   ATSPI_OBJECTS_T::window_of (*call.handler)->getComponent().getScreenBounds())
+                         .getPosition();
 
         const auto offset = text->getOffsetAtPoint (juce::Desktop::getInstance().getDisplays().physicalToLogical (point));
         return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (offset); });

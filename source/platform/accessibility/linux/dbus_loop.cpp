@@ -11,7 +11,11 @@ namespace sonvella
 class DBUS_LOOP_T::TIMEOUT_T final : private juce::Timer
 {
 public:
-    explicit TIMEOUT_T (DBusTimeout& timeout_to_use) : timeout (timeout_to_use) { refresh(); }
+    explicit TIMEOUT_T (DBusTimeout& timeout_to_use)
+        : timeout (timeout_to_use)
+    {
+        refresh();
+    }
     ~TIMEOUT_T() override { stopTimer(); }
 
     void refresh()
@@ -28,7 +32,8 @@ private:
     void timerCallback() override { dbus_timeout_handle (&timeout); }
 };
 
-DBUS_LOOP_T::DBUS_LOOP_T (DBusConnection& connection_to_use) : connection (connection_to_use)
+DBUS_LOOP_T::DBUS_LOOP_T (DBusConnection& connection_to_use)
+    : connection (connection_to_use)
 {
     dbus_connection_set_watch_functions (&connection, add_watch, remove_watch, toggle_watch, this, nullptr);
     dbus_connection_set_timeout_functions (&connection, add_timeout, remove_timeout, toggle_timeout, this, nullptr);
@@ -101,8 +106,7 @@ void DBUS_LOOP_T::watch_fd (int fd)
     registered_masks[fd] = mask;
     juce::LinuxEventLoop::registerFdCallback (
         fd,
-        [this, token = alive] (int ready_fd)
-        {
+        [this, token = alive] (int ready_fd) {
             if (*token)
                 on_fd_ready (ready_fd);
         },
@@ -165,8 +169,7 @@ void DBUS_LOOP_T::post_dispatch()
         return;
 
     dispatch_posted = true;
-    juce::MessageManager::callAsync ([this, token = alive]
-    {
+    juce::MessageManager::callAsync ([this, token = alive] {
         if (! *token)
             return;
 

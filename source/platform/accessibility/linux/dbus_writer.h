@@ -32,8 +32,7 @@ public:
     // An AT-SPI object reference: the owner's bus name and the object's path.
     DBUS_WRITER_T& reference (const std::string& bus_name, const std::string& path)
     {
-        return structure ([&] (DBUS_WRITER_T& inner)
-        {
+        return structure ([&] (DBUS_WRITER_T& inner) {
             const char* name = bus_name.c_str();
             const char* object = path.c_str();
             inner.basic (DBUS_TYPE_STRING, &name);

@@ -23,8 +23,7 @@ void start_screen_reader_bridge()
     if (bridge != nullptr)
         return;
 
-    bridge = std::make_unique<ATSPI_BRIDGE_T> (JucePlugin_Name, [] (const char* name)
-    {
+    bridge = std::make_unique<ATSPI_BRIDGE_T> (JucePlugin_Name, [] (const char* name) {
         const char* value = std::getenv (name);
         return value == nullptr ? juce::String() : juce::String::fromUTF8 (value);
     });

@@ -17,9 +17,9 @@ juce::String opener_failure (juce::uint32 exit_code)
     switch (exit_code)
     {
         case 255: return "xdg-open could not be run";
-        case 3:   return "xdg-open found no browser (exit code 3)";
-        case 4:   return "the browser xdg-open started failed (exit code 4)";
-        default:  return "xdg-open ended with exit code " + juce::String (exit_code);
+        case 3: return "xdg-open found no browser (exit code 3)";
+        case 4: return "the browser xdg-open started failed (exit code 4)";
+        default: return "xdg-open ended with exit code " + juce::String (exit_code);
     }
 }
 } // namespace
@@ -29,14 +29,12 @@ juce::String opener_failure (juce::uint32 exit_code)
 // its exit code whether a browser was started.
 bool launch_browser (const juce::String& url, BROWSER_FAILURE_CALLBACK on_not_started)
 {
-    const auto report = [on_not_started] (const juce::String& reason)
-    {
+    const auto report = [on_not_started] (const juce::String& reason) {
         if (on_not_started)
             on_not_started (reason);
     };
 
-    const auto started = start_detached_thread ("browser opener", [url, report]
-    {
+    const auto started = start_detached_thread ("browser opener", [url, report] {
         juce::ChildProcess opener;
 
         if (! opener.start (juce::StringArray { "xdg-open", url }, 0))

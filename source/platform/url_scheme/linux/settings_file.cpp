@@ -52,7 +52,9 @@ bool replace_settings_file (const juce::File& target, std::string_view bytes)
     if (path.isEmpty() || ! target.getParentDirectory().createDirectory().wasOk())
         return false;
 
-    struct stat old {};
+    struct stat old
+    {
+    };
     const auto existed = ::stat (path.toRawUTF8(), &old) == 0;
 
     if (existed && ! S_ISREG (old.st_mode))

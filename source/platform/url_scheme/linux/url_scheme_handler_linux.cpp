@@ -1,9 +1,9 @@
 #include "platform/url_scheme/linux/url_scheme_handler_linux.h"
 
-#include "base/log/file_log.h"
 #include "base/files/home_folder.h"
 #include "base/files/process_lock.h"
 #include "base/files/regular_file.h"
+#include "base/log/file_log.h"
 #include "base/text/strict_text.h"
 #include "platform/url_scheme/linux/settings_file.h"
 #include "platform/url_scheme/startup_url.h"
@@ -304,12 +304,12 @@ juce::File get_mimeapps_list_file()
 juce::String make_url_handler_desktop_entry (const juce::String& executable_path)
 {
     return juce::String ("[Desktop Entry]\n")
-         + "Type=Application\n"
-         + "Name=Sonvella\n"
-         + "NoDisplay=true\n"
-         + "Exec=" + exec_argument (executable_path) + " %u\n"
-         + "MimeType=" + SCHEME_MIME_TYPE + ";\n"
-         + "Terminal=false\n";
+        + "Type=Application\n"
+        + "Name=Sonvella\n"
+        + "NoDisplay=true\n"
+        + "Exec=" + exec_argument (executable_path) + " %u\n"
+        + "MimeType=" + SCHEME_MIME_TYPE + ";\n"
+        + "Terminal=false\n";
 }
 
 std::string with_default_url_handler (const std::string& mimeapps)
@@ -330,8 +330,7 @@ std::string with_default_url_handler (const std::string& mimeapps)
         start = end + 1;
     }
 
-    const auto joined = [&lines]
-    {
+    const auto joined = [&lines] {
         std::string text;
 
         for (size_t i = 0; i < lines.size(); ++i)

@@ -75,7 +75,9 @@ TEST (HOME_FOLDER, EveryShapeOfHomeGivesTheFolderOrSaysWhyNot)
         { "relative", std::string ("relative/home"), "", "HOME is relative" },
         // Latin-1: read as UTF-8 it names another folder.
         { "Latin-1", own + "/jos\xe9", "", "HOME is not UTF-8 text" },
-        { "an overlong slash", own + "/a\xc0\xaf" "b", "", "HOME is not UTF-8 text" },
+        { "an overlong slash", own + "/a\xc0\xaf"
+                                     "b",
+          "", "HOME is not UTF-8 text" },
     };
 
     for (const auto& c : cases)

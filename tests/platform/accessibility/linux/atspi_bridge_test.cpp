@@ -30,9 +30,20 @@ constexpr const char* PROPERTIES = "org.freedesktop.DBus.Properties";
 // One reply, released with the test.
 struct REPLY_T
 {
-    explicit REPLY_T (DBusMessage* reply) : message (reply) {}
-    ~REPLY_T() { if (message != nullptr) dbus_message_unref (message); }
-    REPLY_T (REPLY_T&& other) noexcept : message (std::exchange (other.message, nullptr)) {}
+    explicit REPLY_T (DBusMessage* reply)
+        : message (reply)
+    {
+    }
+    ~REPLY_T()
+    {
+        if (message != nullptr)
+            dbus_message_unref (message);
+    }
+    REPLY_T (REPLY_T&& other)
+    noexcept
+        : message (std::exchange (other.message, nullptr))
+    {
+    }
 
     std::string error() const
     {
@@ -98,7 +109,8 @@ struct REPLY_T
                 dbus_message_iter_get_basic (&fields, &first_field);
                 // A reference's path, or an action's name.
                 items.push_back (dbus_message_iter_next (&fields) && dbus_message_iter_get_arg_type (&fields) == DBUS_TYPE_OBJECT_PATH
-                                     ? path_of_reference (element) : std::string (first_field));
+                                     ? path_of_reference (element)
+                                     : std::string (first_field));
             }
             else if (type == DBUS_TYPE_UINT32)
             {
@@ -205,7 +217,12 @@ TEST_F (ATSPI_BRIDGE, TreeIsJucesWithAtSpiRolesNamesAndLinksBothWays)
     ASSERT_EQ (windows, std::vector<std::string> { path_of (window.window) });
     EXPECT_EQ (property (windows[0], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "Parent").reference(), root);
 
-    struct EXPECTED_T { juce::Component& component; std::uint32_t role; std::string name; };
+    struct EXPECTED_T
+    {
+        juce::Component& component;
+        std::uint32_t role;
+        std::string name;
+    };
     const EXPECTED_T expected[] = {
         { label, ATSPI_ROLE_LABEL, "Welcome" },
         { button, ATSPI_ROLE_PUSH_BUTTON, "Get Started" },
@@ -230,7 +247,9 @@ TEST_F (ATSPI_BRIDGE, TreeIsJucesWithAtSpiRolesNamesAndLinksBothWays)
         EXPECT_EQ (property (path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "Parent").reference(), windows[0]);
         EXPECT_EQ (call (path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetIndexInParent").basic<dbus_int32_t>(), index);
         EXPECT_EQ (call (windows[0], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex",
-                         [index] (DBUS_WRITER_T& out) { out.int32 (index); }).reference(), path);
+                         [index] (DBUS_WRITER_T& out) { out.int32 (index); })
+                       .reference(),
+                   path);
         // A path names its handler for as long as it lives.
         EXPECT_EQ (path_of (entry.component), path);
     }
@@ -285,8 +304,7 @@ TEST_F (ATSPI_BRIDGE, ActionsValuesAndTextReachTheControlsAsUseWould)
     EXPECT_EQ (property (tempo_path, ATSPI_DBUS_INTERFACE_VALUE, "CurrentValue").basic<double>(), 120.0);
     EXPECT_EQ (property (tempo_path, ATSPI_DBUS_INTERFACE_VALUE, "MinimumValue").basic<double>(), 40.0);
     EXPECT_EQ (property (tempo_path, ATSPI_DBUS_INTERFACE_VALUE, "MaximumValue").basic<double>(), 240.0);
-    const auto set = call (tempo_path, PROPERTIES, "Set", [] (DBUS_WRITER_T& out)
-    {
+    const auto set = call (tempo_path, PROPERTIES, "Set", [] (DBUS_WRITER_T& out) {
         out.text (ATSPI_DBUS_INTERFACE_VALUE).text ("CurrentValue").variant ("d", [] (DBUS_WRITER_T& v) { v.number (132.0); });
     });
     EXPECT_EQ (set.error(), "");
@@ -319,7 +337,14 @@ TEST_F (ATSPI_BRIDGE, CallsThatFitNothingAreAnsweredWithErrors)
     const auto label_path = path_of (label);
     const std::string accessible = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
 
-    struct CASE_T { std::string path; std::string interface; const char* member; WRITE_ARGS args; const char* error; };
+    struct CASE_T
+    {
+        std::string path;
+        std::string interface;
+        const char* member;
+        WRITE_ARGS args;
+        const char* error;
+    };
     const CASE_T cases[] = {
         { "/org/a11y/atspi/accessible/999", accessible, "GetRole", {}, "org.freedesktop.DBus.Error.UnknownObject" },
         { "/org/a11y/atspi/accessible/01", accessible, "GetRole", {}, "org.freedesktop.DBus.Error.UnknownObject" },
@@ -334,8 +359,7 @@ TEST_F (ATSPI_BRIDGE, CallsThatFitNothingAreAnsweredWithErrors)
         { path_of (window.window), accessible, "GetChildAtIndex", [] (DBUS_WRITER_T& out) { out.int32 (-1); }, DBUS_ERROR_INVALID_ARGS },
         { label_path, PROPERTIES, "Get", [] (DBUS_WRITER_T& out) { out.text (ATSPI_DBUS_INTERFACE_ACCESSIBLE).text ("NoSuchProperty"); }, DBUS_ERROR_UNKNOWN_PROPERTY },
         { toggle_path, PROPERTIES, "Get", [] (DBUS_WRITER_T& out) { out.text (ATSPI_DBUS_INTERFACE_TEXT).text ("CharacterCount"); }, DBUS_ERROR_UNKNOWN_PROPERTY },
-        { label_path, PROPERTIES, "Set", [] (DBUS_WRITER_T& out)
-            { out.text (ATSPI_DBUS_INTERFACE_VALUE).text ("CurrentValue").variant ("d", [] (DBUS_WRITER_T& v) { v.number (1.0); }); },
+        { label_path, PROPERTIES, "Set", [] (DBUS_WRITER_T& out) { out.text (ATSPI_DBUS_INTERFACE_VALUE).text ("CurrentValue").variant ("d", [] (DBUS_WRITER_T& v) { v.number (1.0); }); },
           DBUS_ERROR_PROPERTY_READ_ONLY },
     };
 
@@ -394,8 +418,7 @@ public:
 
     bool heard (const std::string& signal)
     {
-        return test::run_until ([&]
-        {
+        return test::run_until ([&] {
             pump();
             return std::find (signals.begin(), signals.end(), signal) != signals.end();
         });
@@ -478,7 +501,11 @@ TEST_F (ATSPI_BRIDGE, OnARealBusTheTreeIsServedAndChangesAreSignalled)
 
 TEST (ATSPI_BRIDGE_WITHOUT_BUS, StartsServingNothingAndLogsOneLine)
 {
-    struct CASE_T { const char* session_address; const char* line; };
+    struct CASE_T
+    {
+        const char* session_address;
+        const char* line;
+    };
     const CASE_T cases[] = {
         { "", "[a11y] no session bus: screen readers are not served" },
         { "unix:path=/nonexistent/sonvella/bus", "[a11y] session bus not reached: " },
@@ -489,8 +516,7 @@ TEST (ATSPI_BRIDGE_WITHOUT_BUS, StartsServingNothingAndLogsOneLine)
         SCOPED_TRACE (entry.line);
         test::LOG_CAPTURE_T log;
         const juce::String session_address (entry.session_address);
-        ATSPI_BRIDGE_T bridge ("Sonvella", [session_address] (const char* name)
-        {
+        ATSPI_BRIDGE_T bridge ("Sonvella", [session_address] (const char* name) {
             return juce::String (name) == "DBUS_SESSION_BUS_ADDRESS" ? session_address : juce::String();
         });
         bridge.start();

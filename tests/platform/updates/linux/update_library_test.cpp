@@ -59,9 +59,18 @@ std::atomic<int> found_calls { 0 };
 std::atomic<int> not_found_calls { 0 };
 std::atomic<int> error_calls { 0 };
 
-void count_found() { ++found_calls; }
-void count_not_found() { ++not_found_calls; }
-void count_error() { ++error_calls; }
+void count_found()
+{
+    ++found_calls;
+}
+void count_not_found()
+{
+    ++not_found_calls;
+}
+void count_error()
+{
+    ++error_calls;
+}
 
 struct CALLBACK_COUNTS_T
 {
@@ -132,7 +141,11 @@ juce::Button* find_button (const juce::Component& parent, const juce::String& te
 //==============================================================================
 TEST (UPDATE_VERSION, ComparesByTheDocumentedRules)
 {
-    struct CASE_T { const char* newer; const char* older; };
+    struct CASE_T
+    {
+        const char* newer;
+        const char* older;
+    };
 
     for (const auto& c : { CASE_T { "1.5", "1.5b3" },
                            CASE_T { "1.5.1", "1.5" },
@@ -151,7 +164,11 @@ TEST (UPDATE_VERSION, ComparesByTheDocumentedRules)
         EXPECT_EQ (sign (compare_versions (c.older, c.newer)), -1) << c.older << " vs " << c.newer;
     }
 
-    struct SAME_T { const char* a; const char* b; };
+    struct SAME_T
+    {
+        const char* a;
+        const char* b;
+    };
 
     for (const auto& c : { SAME_T { "1.5", "1.5" },
                            SAME_T { "0.1.22", "0.1.22" },
@@ -225,7 +242,6 @@ TEST (UPDATE_FEED_ADDRESS, HttpsAnywherePlainHttpOnlyToThisMachine)
                                  "https://.../appcast.xml",
                                  "" })
         EXPECT_NE (feed_address_refusal (refused, loopback_feed), "") << refused;
-
 }
 
 // Whoever serves the feed, or any host it redirects to, may name only pages of the product's site.
@@ -234,7 +250,11 @@ TEST (UPDATE_FEED_ADDRESS, OffersOnlyPagesOfTheProductSite)
     const juce::String shipped ("https://sonvella.app");
     const juce::String development ("http://127.0.0.1:18788");
 
-    struct CASE_T { const char* page; bool shipped, development; };
+    struct CASE_T
+    {
+        const char* page;
+        bool shipped, development;
+    };
 
     for (const auto& c : { CASE_T { "https://sonvella.app/download", true, false },
                            CASE_T { "HTTPS://Sonvella.App:8443/download?v=2#notes", true, false },
@@ -279,9 +299,7 @@ TEST (UPDATE_KEY, AcceptsThePemPublicKeyAndRefusesAnythingElse)
     const auto crlf = "\r\n  " + juce::String (key).replace ("\n", "\r\n").toStdString() + "\r\n\r\n";
     EXPECT_TRUE (is_pem_public_key (crlf.c_str()));
 
-    const auto body = juce::String (key).fromFirstOccurrenceOf ("-----BEGIN PUBLIC KEY-----", false, false)
-                                        .upToFirstOccurrenceOf ("-----END PUBLIC KEY-----", false, false)
-                                        .toStdString();
+    const auto body = juce::String (key).fromFirstOccurrenceOf ("-----BEGIN PUBLIC KEY-----", false, false).upToFirstOccurrenceOf ("-----END PUBLIC KEY-----", false, false).toStdString();
     const auto pem = [] (const std::string& inner) { return "-----BEGIN PUBLIC KEY-----\n" + inner + "\n-----END PUBLIC KEY-----\n"; };
 
     const std::string refused[] = {
@@ -290,11 +308,11 @@ TEST (UPDATE_KEY, AcceptsThePemPublicKeyAndRefusesAnythingElse)
         "-----BEGIN PRIVATE KEY-----" + body + "-----END PRIVATE KEY-----\n",
         "-----BEGIN PUBLIC KEY-----" + body,
         key + "trailing text",
-        pem ("MIIB*jCC"),             // a character outside the alphabet
-        pem ("MIIBIjC"),              // not a multiple of four characters
-        pem ("MI==IjCC"),             // padding in the middle
-        pem ("MIIBIj==="),            // three padding characters
-        pem ("QUJD"),                 // decodes to "ABC", not a DER sequence
+        pem ("MIIB*jCC"), // a character outside the alphabet
+        pem ("MIIBIjC"), // not a multiple of four characters
+        pem ("MI==IjCC"), // padding in the middle
+        pem ("MIIBIj==="), // three padding characters
+        pem ("QUJD"), // decodes to "ABC", not a DER sequence
         "-----BEGIN PUBLIC KEY-----\n" + body + "-----END PUBLIC KEY-----\n-----BEGIN PUBLIC KEY-----\n" + body
             + "-----END PUBLIC KEY-----\n",
     };
@@ -361,7 +379,11 @@ TEST (UPDATE_APPCAST, ReadsVersionsAndLinksWhereverAppcastsPutThem)
 
 TEST (UPDATE_APPCAST, RefusesFeedsItCannotTrust)
 {
-    struct CASE_T { std::string feed; const char* error_start; };
+    struct CASE_T
+    {
+        std::string feed;
+        const char* error_start;
+    };
 
     const auto big_feed = test::appcast (test::appcast_item ("0.1.23") + "<!--" + std::string (FEED_BYTE_LIMIT, 'x') + "-->");
 
@@ -395,7 +417,11 @@ TEST (UPDATE_APPCAST, DepthIsCountedByTheParserItself)
     const auto deep = 100;
     const auto too_deep = "feed nested deeper than 64 levels";
 
-    struct CASE_T { std::string text; const char* error_start; };
+    struct CASE_T
+    {
+        std::string text;
+        const char* error_start;
+    };
 
     for (const auto& c : {
              // Look-alike closers inside attribute values, comments, CDATA and processing
@@ -458,18 +484,16 @@ TEST (UPDATE_APPCAST, LeavesOutReleasesWithVersionsLongerThan64Characters)
 
     EXPECT_EQ (read.skipped.count, 3);
     ASSERT_EQ (read.skipped.reasons.size(), 3);
-    EXPECT_EQ (read.skipped.reasons[0], "its version is longer than 64 characters: \"" + juce::String (longest)
-                                            + juce::String::fromUTF8 ("\xe2\x80\xa6\""));
+    EXPECT_EQ (read.skipped.reasons[0], "its version is longer than 64 characters: \"" + juce::String (longest) + juce::String::fromUTF8 ("\xe2\x80\xa6\""));
     EXPECT_LE (read.skipped.reasons[1].length(), 120);
 }
 
 TEST (UPDATE_CHECK, ReleasesWithPagesElsewhereAreLeftOutAsIfAbsent)
 {
     const juce::String site ("https://sonvella.app");
-    const auto item = [] (const std::string& version, const std::string& link, const std::string& notes = {})
-    {
+    const auto item = [] (const std::string& version, const std::string& link, const std::string& notes = {}) {
         return "<item><link>" + link + "</link>" + (notes.empty() ? "" : "<sparkle:releaseNotesLink>" + notes + "</sparkle:releaseNotesLink>")
-               + "<enclosure sparkle:os=\"linux\" sparkle:version=\"" + version + "\"/></item>";
+            + "<enclosure sparkle:os=\"linux\" sparkle:version=\"" + version + "\"/></item>";
     };
 
     const auto appcast = read_text (test::appcast (item ("9.0", "https://evil.example/download")
@@ -583,9 +607,7 @@ TEST_F (UPDATE_LIBRARY, EachFeedEndsInExactlyOneMatchingCallback)
         EXPECT_TRUE (outcome.detail.startsWith (c.detail_start)) << outcome.detail;
 
         const auto after = callback_counts();
-        EXPECT_EQ (after, (CALLBACK_COUNTS_T { before.found + (c.kind == CHECK_FOUND_UPDATE ? 1 : 0),
-                                               before.not_found + (c.kind == CHECK_UP_TO_DATE ? 1 : 0),
-                                               before.error + (c.kind == CHECK_FAILED ? 1 : 0) }));
+        EXPECT_EQ (after, (CALLBACK_COUNTS_T { before.found + (c.kind == CHECK_FOUND_UPDATE ? 1 : 0), before.not_found + (c.kind == CHECK_UP_TO_DATE ? 1 : 0), before.error + (c.kind == CHECK_FAILED ? 1 : 0) }));
     }
 
     // Every check fetched the appcast once, with a plain GET.
@@ -641,15 +663,14 @@ TEST_F (UPDATE_LIBRARY, FollowsRedirectsOnlyToAllowedAddresses)
     // The server's reply has no header of its own for this, so Location rides in after Content-Type.
     std::mutex lock;
     std::string location = "/appcast.xml";
-    test::LOOPBACK_SERVER_T server ([&] (const test::RECEIVED_REQUEST_T& request)
-                                    {
-                                        const std::lock_guard<std::mutex> hold (lock);
+    test::LOOPBACK_SERVER_T server ([&] (const test::RECEIVED_REQUEST_T& request) {
+        const std::lock_guard<std::mutex> hold (lock);
 
-                                        if (request.path == "/appcast.xml")
-                                            return test::REPLY_T { 200, "application/rss+xml", test::appcast (test::appcast_item ("0.1.23")) };
+        if (request.path == "/appcast.xml")
+            return test::REPLY_T { 200, "application/rss+xml", test::appcast (test::appcast_item ("0.1.23")) };
 
-                                        return test::REPLY_T { 302, "text/plain\r\nLocation: " + location, "" };
-                                    });
+        return test::REPLY_T { 302, "text/plain\r\nLocation: " + location, "" };
+    });
     start_library ((server.base_url() + "/old").toStdString());
 
     EXPECT_EQ (check_once().kind, CHECK_FOUND_UPDATE);
@@ -698,12 +719,11 @@ TEST_F (UPDATE_LIBRARY, OneCheckAtATimeAndCleanupStopsIt)
     std::mutex lock;
     std::condition_variable released;
     bool release = false;
-    test::LOOPBACK_SERVER_T slow ([&] (const test::RECEIVED_REQUEST_T&)
-                                  {
-                                      std::unique_lock<std::mutex> hold (lock);
-                                      released.wait_for (hold, std::chrono::seconds (30), [&] { return release; });
-                                      return test::REPLY_T { 200, "application/rss+xml", test::appcast (test::appcast_item ("0.1.23")) };
-                                  });
+    test::LOOPBACK_SERVER_T slow ([&] (const test::RECEIVED_REQUEST_T&) {
+        std::unique_lock<std::mutex> hold (lock);
+        released.wait_for (hold, std::chrono::seconds (30), [&] { return release; });
+        return test::REPLY_T { 200, "application/rss+xml", test::appcast (test::appcast_item ("0.1.23")) };
+    });
 
     start_library ((slow.base_url() + "/appcast.xml").toStdString());
     win_sparkle_check_update_with_ui();
@@ -738,7 +758,8 @@ TEST_F (UPDATE_LIBRARY, OneCheckAtATimeAndCleanupStopsIt)
 class TRICKLE_SERVER_T final : private juce::Thread
 {
 public:
-    TRICKLE_SERVER_T() : juce::Thread ("trickled feed")
+    TRICKLE_SERVER_T()
+        : juce::Thread ("trickled feed")
     {
         listener.createListener (0, "127.0.0.1");
         startThread();
@@ -830,8 +851,7 @@ TEST_F (UPDATE_WINDOW, ShowsTheNewerVersionUntilCleanup)
 
     auto* window = update_windows()[0];
     EXPECT_TRUE (window->isOnDesktop());
-    EXPECT_EQ (label_texts (*window), juce::StringArray ({ "A new version of Sonvella is available!",
-                                                           "Sonvella 0.1.23 is now available. You have 0.1.22." }));
+    EXPECT_EQ (label_texts (*window), juce::StringArray ({ "A new version of Sonvella is available!", "Sonvella 0.1.23 is now available. You have 0.1.22." }));
 
     auto* download = find_button (*window, "Open Download Page");
     ASSERT_NE (download, nullptr);
@@ -869,31 +889,21 @@ TEST_F (UPDATE_WINDOW, OneWindowShowsEachLaterResult)
         bool download_shown, download_enabled;
     };
 
-    for (const auto& c : { CASE_T { "up to date", 200, test::appcast (test::appcast_item ("0.1.22")),
-                                    { "You're up to date!", "Sonvella 0.1.22 is currently the newest version available." },
-                                    false, false },
+    for (const auto& c : { CASE_T { "up to date", 200, test::appcast (test::appcast_item ("0.1.22")), { "You're up to date!", "Sonvella 0.1.22 is currently the newest version available." }, false, false },
                            CASE_T { "error", 404, "", { "Update Error", "Could not check for updates.\nHTTP 404" }, false, false },
                            // A release whose page is elsewhere is not offered at all.
-                           CASE_T { "newer, page elsewhere", 200,
-                                    test::appcast (test::appcast_item ("0.2.0", "linux", "https://evil.example/download")),
-                                    { "You're up to date!", "Sonvella 0.1.22 is currently the newest version available." },
-                                    false, false },
+                           CASE_T { "newer, page elsewhere", 200, test::appcast (test::appcast_item ("0.2.0", "linux", "https://evil.example/download")), { "You're up to date!", "Sonvella 0.1.22 is currently the newest version available." }, false, false },
                            // One without a page is shown, with nothing to open.
-                           CASE_T { "newer, no page", 200,
-                                    test::appcast ("<item><enclosure sparkle:os=\"linux\" sparkle:version=\"0.2.0\"/></item>"),
-                                    { "A new version of Sonvella is available!",
-                                      "Sonvella 0.2.0 is now available. You have 0.1.22." },
-                                    true, false } })
+                           CASE_T { "newer, no page", 200, test::appcast ("<item><enclosure sparkle:os=\"linux\" sparkle:version=\"0.2.0\"/></item>"), { "A new version of Sonvella is available!", "Sonvella 0.2.0 is now available. You have 0.1.22." }, true, false } })
     {
         SCOPED_TRACE (c.name);
         feed.serve (c.status, c.body);
         check_once();
 
-        ASSERT_TRUE (test::run_until ([&c]
-                                      {
-                                          const auto windows = update_windows();
-                                          return windows.size() == 1 && label_texts (*windows[0]) == c.texts;
-                                      }))
+        ASSERT_TRUE (test::run_until ([&c] {
+            const auto windows = update_windows();
+            return windows.size() == 1 && label_texts (*windows[0]) == c.texts;
+        }))
             << (update_windows().empty() ? juce::String ("no window") : label_texts (*update_windows()[0]).joinIntoString (" | "));
 
         auto* download = find_button (*update_windows()[0], "Open Download Page");
@@ -910,36 +920,33 @@ TEST (UPDATE_HOSTILE_FEEDS, EachCheckEndsAndTheNextIsTaken)
 {
     std::mutex lock;
     test::REPLY_T reply;
-    test::LOOPBACK_SERVER_T server ([&] (const test::RECEIVED_REQUEST_T&)
-                                    {
-                                        const std::lock_guard<std::mutex> hold (lock);
-                                        return reply;
-                                    });
+    test::LOOPBACK_SERVER_T server ([&] (const test::RECEIVED_REQUEST_T&) {
+        const std::lock_guard<std::mutex> hold (lock);
+        return reply;
+    });
 
     APPCAST_LIMITS_T limits;
     limits.deadline_ms = 2000;
     UPDATE_LIBRARY_T library (limits);
-    library.change ([&] (UPDATE_LIBRARY_STATE_T& state)
-                    {
-                        state.appcast_url = (server.base_url() + "/appcast.xml").toStdString();
-                        state.app_name = L"Sonvella";
-                        state.app_version = L"0.1.22";
-                        state.initialised = true;
-                    });
+    library.change ([&] (UPDATE_LIBRARY_STATE_T& state) {
+        state.appcast_url = (server.base_url() + "/appcast.xml").toStdString();
+        state.app_name = L"Sonvella";
+        state.app_version = L"0.1.22";
+        state.initialised = true;
+    });
 
     const auto feed = [] (const std::string& body) { return test::REPLY_T { 200, "application/rss+xml", body }; };
     // 20 bytes every 100 ms: 200 bytes a second, fast enough for the network layer's own stall rule.
     const auto trickle = test::REPLY_T { 200, "", "", {}, test::repeated_parts (test::unbounded_head (200) + "<rss><channel>", "<!-- more to come -->", 100) };
 
     // Each hop well within the deadline, five of them (as many as are followed) well beyond it.
-    const auto slow_redirect = test::REPLY_T { 200, "", "", {}, [sent = false]() mutable -> std::string
-    {
-        if (std::exchange (sent, true))
-            return {};
+    const auto slow_redirect = test::REPLY_T { 200, "", "", {}, [sent = false]() mutable -> std::string {
+                                                  if (std::exchange (sent, true))
+                                                      return {};
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (800));
-        return "HTTP/1.1 302 Found\r\nLocation: /appcast.xml\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    } };
+                                                  std::this_thread::sleep_for (std::chrono::milliseconds (800));
+                                                  return "HTTP/1.1 302 Found\r\nLocation: /appcast.xml\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                                              } };
 
     struct CASE_T
     {

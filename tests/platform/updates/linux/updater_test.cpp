@@ -51,17 +51,7 @@ TEST_F (UPDATER_WIN, SetsTheLibraryUpInOrderAndCleansItUp)
     EXPECT_TRUE (updater->is_initialised());
 
     auto state = update_library_state();
-    EXPECT_EQ (state.calls, (std::vector<std::string> { "win_sparkle_set_dsa_pub_pem",
-                                                         "win_sparkle_set_appcast_url",
-                                                         "win_sparkle_set_app_details",
-                                                         "win_sparkle_set_did_find_update_callback",
-                                                         "win_sparkle_set_did_not_find_update_callback",
-                                                         "win_sparkle_set_error_callback",
-                                                         "win_sparkle_set_update_skipped_callback",
-                                                         "win_sparkle_set_update_cancelled_callback",
-                                                         "win_sparkle_set_can_shutdown_callback",
-                                                         "win_sparkle_set_shutdown_request_callback",
-                                                         "win_sparkle_init" }));
+    EXPECT_EQ (state.calls, (std::vector<std::string> { "win_sparkle_set_dsa_pub_pem", "win_sparkle_set_appcast_url", "win_sparkle_set_app_details", "win_sparkle_set_did_find_update_callback", "win_sparkle_set_did_not_find_update_callback", "win_sparkle_set_error_callback", "win_sparkle_set_update_skipped_callback", "win_sparkle_set_update_cancelled_callback", "win_sparkle_set_can_shutdown_callback", "win_sparkle_set_shutdown_request_callback", "win_sparkle_init" }));
 
     // The library kept copies of the constructor's temporaries: the whole embedded key, accepted.
     int key_size = 0;
@@ -103,7 +93,13 @@ TEST_F (UPDATER_WIN, ChecksReportThroughTheCallbackLines)
     // Loopback instead of the website: tests never leave this machine.
     win_sparkle_set_appcast_url (feed.url().c_str());
 
-    struct CASE_T { const char* name; int status; std::string body; const char* line; };
+    struct CASE_T
+    {
+        const char* name;
+        int status;
+        std::string body;
+        const char* line;
+    };
 
     for (const auto& c : { CASE_T { "newer", 200, test::appcast (test::appcast_item ("0.1.23")),
                                     "[winsparkle] callback: DID find an update in appcast" },
@@ -129,7 +125,11 @@ TEST_F (UPDATER_WIN, ChecksReportThroughTheCallbackLines)
 
 TEST (UPDATER_CALLBACKS, EachWritesItsOwnLine)
 {
-    struct CASE_T { void (*callback)(); const char* line; };
+    struct CASE_T
+    {
+        void (*callback)();
+        const char* line;
+    };
 
     for (const auto& c : { CASE_T { updater_did_find_update, "[winsparkle] callback: DID find an update in appcast" },
                            CASE_T { updater_did_not_find_update,

@@ -3,8 +3,8 @@
 
 #include "support/log_capture.h"
 
-#include "base/log/file_log.h"
 #include "base/files/process_lock.h"
+#include "base/log/file_log.h"
 #include "platform/url_scheme/linux/url_scheme_handler_linux.h"
 #include "support/temp_home.h"
 
@@ -93,7 +93,11 @@ TEST_F (URL_SCHEME_LINUX, StartupUrlArrivesOnceUnredactedWhileTheLogHidesItsCode
 
 TEST_F (URL_SCHEME_LINUX, WithoutALinkOrACallbackNothingIsCalledOrLoggedButTheSchemeIsRegistered)
 {
-    struct CASE_T { const char* command_line; bool with_callback; };
+    struct CASE_T
+    {
+        const char* command_line;
+        bool with_callback;
+    };
     const CASE_T cases[] = {
         { R"("/opt/sonvella/Sonvella" "sonvella://auth/google?code=abc")", false },
         { R"("/opt/sonvella/Sonvella" "--verbose")", true },
@@ -140,7 +144,11 @@ TEST_F (URL_SCHEME_LINUX, DesktopEntryIsHiddenAndStartsTheExecutableWithTheLink)
 
 TEST_F (URL_SCHEME_LINUX, ExecutablePathIsQuotedOnlyWhenItHoldsAReservedCharacter)
 {
-    struct CASE_T { juce::String path; juce::String exec_line; };
+    struct CASE_T
+    {
+        juce::String path;
+        juce::String exec_line;
+    };
     const CASE_T cases[] = {
         { juce::String::fromUTF8 ("/home/me/.local/bin/sonvella-0.1_x+y=z,@\xc3\xa9"),
           juce::String::fromUTF8 ("Exec=/home/me/.local/bin/sonvella-0.1_x+y=z,@\xc3\xa9 %u") },
@@ -172,7 +180,12 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListGetsTheDefaultHandlerAndKeepsEveryOtherLin
 {
     const juce::String handler (HANDLER_LINE);
 
-    struct CASE_T { const char* name; juce::String before; juce::String after; };
+    struct CASE_T
+    {
+        const char* name;
+        juce::String before;
+        juce::String after;
+    };
     const CASE_T cases[] = {
         { "no file", {}, "[Default Applications]\n" + handler + "\n" },
         { "no default group",
@@ -185,7 +198,7 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListGetsTheDefaultHandlerAndKeepsEveryOtherLin
           "# mine\n[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/sonvella = old.desktop\nimage/png=eog.desktop\n\n"
           "[Added Associations]\nx-scheme-handler/sonvella=old.desktop;\n",
           "# mine\n[Default Applications]\ntext/html=firefox.desktop\n" + handler + "\nimage/png=eog.desktop\n\n"
-          "[Added Associations]\nx-scheme-handler/sonvella=old.desktop;\n" },
+                                                                                    "[Added Associations]\nx-scheme-handler/sonvella=old.desktop;\n" },
         { "group without the handler",
           "[Added Associations]\na=b;\n[Default Applications]\nx-scheme-handler/sonvellax=keep.desktop\n",
           "[Added Associations]\na=b;\n[Default Applications]\n" + handler + "\nx-scheme-handler/sonvellax=keep.desktop\n" },
@@ -219,7 +232,12 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListKeepsBytesThatAreNotUTF8TextAsTheyAre)
     const auto handler = std::string (HANDLER_LINE) + "\n";
     const auto header = "[Default Applications]\n"s;
 
-    struct CASE_T { const char* name; std::string before; std::string after; };
+    struct CASE_T
+    {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
     const CASE_T cases[] = {
         // Behind a byte-order mark the header is no header (nor to GLib's reader): a group is added.
         { "byte-order mark", "\xef\xbb\xbf"s + header + "a=b\n", "\xef\xbb\xbf"s + header + "a=b\n\n" + header + handler },
@@ -251,11 +269,14 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListThatIsNoSmallRegularFileIsLeftAloneAtOnce)
     const auto bound = (size_t) MAX_MIMEAPPS_LIST_BYTES;
 
     // Each shape is made in the list's place; `edited` when the list is read and gains the line.
-    struct CASE_T { const char* name; std::function<bool (const juce::File&)> make; bool edited; };
-    const auto text_of_size = [] (size_t size)
+    struct CASE_T
     {
-        return [size] (const juce::File& file)
-        {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+        bool edited;
+    };
+    const auto text_of_size = [] (size_t size) {
+        return [size] (const juce::File& file) {
             const std::string text = "# " + std::string (size - 3, 'x') + "\n";
             return file.replaceWithData (text.data(), text.size());
         };
@@ -276,7 +297,9 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListThatIsNoSmallRegularFileIsLeftAloneAtOnce)
         config_folder().deleteRecursively();
         ASSERT_TRUE (config_folder().createDirectory());
         ASSERT_TRUE (c.make (mimeapps_file()));
-        struct stat before {};
+        struct stat before
+        {
+        };
         ASSERT_EQ (::lstat (mimeapps_file().getFullPathName().toRawUTF8(), &before), 0);
 
         test::LOG_CAPTURE_T log;
@@ -288,7 +311,9 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListThatIsNoSmallRegularFileIsLeftAloneAtOnce)
         EXPECT_LT (elapsed_ms, 5000.0);
         EXPECT_EQ (urls.size(), 1);
         EXPECT_TRUE (desktop_file().existsAsFile());
-        struct stat after {};
+        struct stat after
+        {
+        };
         ASSERT_EQ (::lstat (mimeapps_file().getFullPathName().toRawUTF8(), &after), 0);
 
         if (c.edited)
@@ -310,14 +335,16 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListThatIsNoSmallRegularFileIsLeftAloneAtOnce)
 
 TEST_F (URL_SCHEME_LINUX, MimeappsListKeepsItsModeAndIsNotWrittenWhenItNamesTheHandlerAlready)
 {
-    const auto mode_of = [] (const juce::File& file)
-    {
-        struct stat status {};
+    const auto mode_of = [] (const juce::File& file) {
+        struct stat status
+        {
+        };
         return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? (int) (status.st_mode & 07777) : -1;
     };
-    const auto inode_of = [] (const juce::File& file)
-    {
-        struct stat status {};
+    const auto inode_of = [] (const juce::File& file) {
+        struct stat status
+        {
+        };
         return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
     };
 
@@ -408,7 +435,13 @@ TEST_F (URL_SCHEME_LINUX, UnwritableFileIsLoggedOnceAndTheStartupUrlStillArrives
     const auto blocker = home.folder.getChildFile ("not_a_folder");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
 
-    struct CASE_T { const char* variable; juce::String failed_path; const char* reason; bool entry_written; };
+    struct CASE_T
+    {
+        const char* variable;
+        juce::String failed_path;
+        const char* reason;
+        bool entry_written;
+    };
     const CASE_T cases[] = {
         { "XDG_DATA_HOME", blocker.getFullPathName() + "/applications/sonvella-url-handler.desktop", "it could not be replaced", false },
         { "XDG_CONFIG_HOME", blocker.getFullPathName() + "/mimeapps.list", NOT_A_SMALL_FILE, true },

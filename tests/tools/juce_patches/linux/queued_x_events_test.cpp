@@ -39,7 +39,10 @@ public:
 class CLICK_WITH_POINTER_QUERIES_T final : public juce::Timer
 {
 public:
-    explicit CLICK_WITH_POINTER_QUERIES_T (FAKE_X_INPUT_T& input_to_use) : input (input_to_use) {}
+    explicit CLICK_WITH_POINTER_QUERIES_T (FAKE_X_INPUT_T& input_to_use)
+        : input (input_to_use)
+    {
+    }
 
     void timerCallback() override
     {
@@ -69,8 +72,7 @@ TEST (QUEUED_X_EVENTS, a_click_that_a_pointer_query_read_off_the_connection_is_h
 
     // The window is on the screen once the pointer moving over it is reported.
     int step = 0;
-    ASSERT_TRUE (run_until ([&]
-    {
+    ASSERT_TRUE (run_until ([&] {
         input.move_pointer (centre.x + (step++ % 2), centre.y);
         return target.entries > 0 && target.paints > 0;
     }));

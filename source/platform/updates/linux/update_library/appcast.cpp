@@ -107,7 +107,10 @@ APPCAST_T failure (const juce::String& reason)
 class FEED_READER_T
 {
 public:
-    explicit FEED_READER_T (XML_Parser parser_) : parser (parser_) {}
+    explicit FEED_READER_T (XML_Parser parser_)
+        : parser (parser_)
+    {
+    }
 
     static void XMLCALL on_start (void* user, const XML_Char* name, const XML_Char** attributes)
     {
@@ -206,10 +209,10 @@ private:
     {
         switch (depth--)
         {
-            case CHANNEL:      in_channel = false; break;
-            case ITEM:         in_item = false; break;
-            case ITEM_CHILD:   capture = nullptr; break;
-            default:           break;
+            case CHANNEL: in_channel = false; break;
+            case ITEM: in_item = false; break;
+            case ITEM_CHILD: capture = nullptr; break;
+            default: break;
         }
     }
 
@@ -226,17 +229,26 @@ private:
                 const auto key = text_of (attribute[0]);
                 const auto value = text_of (attribute[1]);
 
-                if (key == "sparkle:os")                         enclosure.os = value;
-                else if (key == "sparkle:version")               enclosure.version = value;
-                else if (key == "sparkle:shortVersionString")    enclosure.short_version = value;
-                else if (key == "url")                           enclosure.url = value;
+                if (key == "sparkle:os")
+                    enclosure.os = value;
+                else if (key == "sparkle:version")
+                    enclosure.version = value;
+                else if (key == "sparkle:shortVersionString")
+                    enclosure.short_version = value;
+                else if (key == "url")
+                    enclosure.url = value;
             }
 
             item.enclosures.push_back (enclosure);
             return;
         }
 
-        struct FIELD_T { const char* name; std::string* text; bool* seen; };
+        struct FIELD_T
+        {
+            const char* name;
+            std::string* text;
+            bool* seen;
+        };
 
         for (const auto& field : { FIELD_T { "title", &item.title, &seen.title },
                                    FIELD_T { "link", &item.link, &seen.link },
@@ -315,8 +327,7 @@ APPCAST_T read_appcast (const void* data, size_t num_bytes, const std::function<
         }
 
         offset += length;
-    }
-    while (offset < num_bytes);
+    } while (offset < num_bytes);
 
     if (reader.root_name != "rss")
         return failure ("feed is not RSS (root element <" + shortened (reader.root_name, MAX_SHOWN_NAME_CHARACTERS) + ">)");

@@ -1,8 +1,8 @@
 #include "platform/updates/linux/update_library/appcast_fetch.h"
 
 #include "base/files/bounded_read.h"
-#include "base/threads/deadline_watch.h"
 #include "base/text/shortened_text.h"
+#include "base/threads/deadline_watch.h"
 #include "platform/updates/linux/update_library/appcast.h"
 #include "platform/updates/linux/update_library/feed_address.h"
 
@@ -82,7 +82,7 @@ FETCH_RESULT_T APPCAST_FETCHER_T::fetch_within_deadline (const juce::String& add
             if (redirects >= MAX_APPCAST_REDIRECTS)
                 return failure ("more than " + juce::String (MAX_APPCAST_REDIRECTS) + " redirects", status);
 
-            const auto location = stream.getResponseHeaders() ["Location"].trim();
+            const auto location = stream.getResponseHeaders()["Location"].trim();
             const auto target = redirect_target (current, location);
 
             if (target.isEmpty())

@@ -34,7 +34,10 @@ struct FETCH_RESULT_T
 class APPCAST_FETCHER_T
 {
 public:
-    explicit APPCAST_FETCHER_T (APPCAST_LIMITS_T limits_to_keep = {}) : limits (limits_to_keep) {}
+    explicit APPCAST_FETCHER_T (APPCAST_LIMITS_T limits_to_keep = {})
+        : limits (limits_to_keep)
+    {
+    }
 
     // Blocking: call on a background thread. A refused address fails before any connection; a
     // fetch still running at the deadline is ended and fails.

@@ -31,7 +31,7 @@ juce::String feed_address_refusal (const juce::String& address, const juce::Stri
 
     if (parts->scheme == "http" && ! is_loopback_http_address (configured))
         return "plain http is only allowed when the appcast itself is on this machine, not for "
-               + shortened (parts->host, MAX_SHOWN_CHARACTERS);
+            + shortened (parts->host, MAX_SHOWN_CHARACTERS);
 
     return {};
 }
@@ -55,7 +55,7 @@ bool is_offered_page (const juce::String& page, const juce::String& website)
 
     // A name under the site's: one or more whole labels before it, none of them empty.
     const auto is_under_site = host.endsWith ("." + site) && host.length() > site.length() + 1
-                               && ! host.startsWithChar ('.') && ! host.contains ("..");
+        && ! host.startsWithChar ('.') && ! host.contains ("..");
     return host == site || is_under_site;
 }
 

@@ -25,14 +25,18 @@ CHECK_OUTCOME_T failed (const juce::String& current_version, const juce::String&
 // Why `release` may not be offered, or the empty text when it may.
 juce::String page_refusal (const APPCAST_ITEM_T& release, const juce::String& website)
 {
-    struct PAGE_T { const char* what; juce::String address; };
+    struct PAGE_T
+    {
+        const char* what;
+        juce::String address;
+    };
 
     for (const auto& page : { PAGE_T { "download page", release.download_page() },
                               PAGE_T { "release notes page", release.release_notes_link } })
     {
         if (page.address.isNotEmpty() && ! is_offered_page (page.address, website))
             return "release " + release.display_version + ": its " + page.what + " "
-                   + shortened (page.address, MAX_SHOWN_PAGE_CHARACTERS).quoted() + " is not a page of " + website;
+                + shortened (page.address, MAX_SHOWN_PAGE_CHARACTERS).quoted() + " is not a page of " + website;
     }
 
     return {};

@@ -59,12 +59,11 @@ void win_sparkle_set_appcast_url (const char* url)
 void win_sparkle_set_app_details (const wchar_t* company_name, const wchar_t* app_name, const wchar_t* app_version)
 {
     library().record ("win_sparkle_set_app_details");
-    library().change ([&] (UPDATE_LIBRARY_STATE_T& s)
-                      {
-                          s.company_name = sonvella::copy_of (company_name);
-                          s.app_name = sonvella::copy_of (app_name);
-                          s.app_version = sonvella::copy_of (app_version);
-                      });
+    library().change ([&] (UPDATE_LIBRARY_STATE_T& s) {
+        s.company_name = sonvella::copy_of (company_name);
+        s.app_name = sonvella::copy_of (app_name);
+        s.app_version = sonvella::copy_of (app_version);
+    });
 }
 
 void win_sparkle_set_did_find_update_callback (update_library_callback_t callback)

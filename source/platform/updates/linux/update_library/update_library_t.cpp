@@ -19,8 +19,8 @@ juce::String describe (const CHECK_OUTCOME_T& outcome)
     switch (outcome.kind)
     {
         case CHECK_FOUND_UPDATE: return "found an update (" + outcome.detail + ")";
-        case CHECK_UP_TO_DATE:   return "nothing newer (" + outcome.detail + ")";
-        case CHECK_FAILED:       return "failed (" + outcome.detail + ")";
+        case CHECK_UP_TO_DATE: return "nothing newer (" + outcome.detail + ")";
+        case CHECK_FAILED: return "failed (" + outcome.detail + ")";
     }
 
     return {};
@@ -105,8 +105,7 @@ void UPDATE_LIBRARY_T::check()
         worker = std::make_unique<UPDATE_CHECK_THREAD_T> (address,
                                                           juce::String (state.app_version.c_str()),
                                                           limits,
-                                                          [this, this_generation, app_name] (const CHECK_OUTCOME_T& outcome)
-                                                          {
+                                                          [this, this_generation, app_name] (const CHECK_OUTCOME_T& outcome) {
                                                               finish_check (this_generation, app_name, outcome);
                                                           });
         check_running = worker->startThread();
@@ -167,8 +166,8 @@ void UPDATE_LIBRARY_T::finish_check (juce::uint32 check_generation, const juce::
         switch (outcome.kind)
         {
             case CHECK_FOUND_UPDATE: callback = state.did_find_update; break;
-            case CHECK_UP_TO_DATE:   callback = state.did_not_find_update; break;
-            case CHECK_FAILED:       callback = state.error; break;
+            case CHECK_UP_TO_DATE: callback = state.did_not_find_update; break;
+            case CHECK_FAILED: callback = state.error; break;
         }
     }
 
@@ -187,11 +186,10 @@ void UPDATE_LIBRARY_T::finish_check (juce::uint32 check_generation, const juce::
             check_running = false;
     }
 
-    post_to_message_thread ([this, still_alive = alive, check_generation, app_name, outcome]
-                            {
-                                if (*still_alive)
-                                    show_window (check_generation, app_name, outcome);
-                            });
+    post_to_message_thread ([this, still_alive = alive, check_generation, app_name, outcome] {
+        if (*still_alive)
+            show_window (check_generation, app_name, outcome);
+    });
 }
 
 void UPDATE_LIBRARY_T::show_window (juce::uint32 check_generation, const juce::String& app_name, const CHECK_OUTCOME_T& outcome)

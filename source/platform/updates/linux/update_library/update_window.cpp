@@ -55,8 +55,7 @@ UPDATE_PANEL_T::UPDATE_PANEL_T()
 
     download_button.onClick = [this] { open_in_browser (download_page); };
     release_notes_button.onClick = [this] { open_in_browser (release_notes_page); };
-    close_button.onClick = [this]
-    {
+    close_button.onClick = [this] {
         if (on_close)
             on_close();
     };

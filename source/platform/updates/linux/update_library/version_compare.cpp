@@ -20,8 +20,7 @@ int compare_numbers (const juce::String& a, const juce::String& b)
 
 VERSION_T::VERSION_T (const juce::String& text)
 {
-    const auto kind_of = [] (juce::juce_wchar c)
-    {
+    const auto kind_of = [] (juce::juce_wchar c) {
         if (c >= '0' && c <= '9')
             return PART_NUMBER;
 
@@ -74,8 +73,8 @@ int VERSION_T::compare_rest (size_t from) const
     {
         switch (parts[i].kind)
         {
-            case PART_NUMBER:    return 1;
-            case PART_LETTERS:   return -1;
+            case PART_NUMBER: return 1;
+            case PART_LETTERS: return -1;
             case PART_SEPARATOR: break;
         }
     }
