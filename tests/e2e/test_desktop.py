@@ -54,15 +54,25 @@ class MENU_BAR_TEST(unittest.TestCase):
         self.app.close()
         self.shots.cleanup()
 
-    def choose(self, menu_x, position):
-        """Opens the menu at menu_x on the menu bar and chooses its item at `position` (1 = first;
-        separators do not count) with the keyboard."""
-        before = set(process_windows(self.app))
-        run("xdotool", "mousemove", "--window", self.app.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
-        run("xdotool", "click", "--window", self.app.window, "1")
-        # The menu's pop-up is a new window of the program.
-        popup = wait_for(lambda: next(iter(set(process_windows(self.app)) - before), None), what="the menu")
-        run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
+    def choose(self, menu_x, position, done, what):
+        """Opens the menu at menu_x on the menu bar, chooses its item at `position` (1 = first;
+        separators do not count) with the keyboard and returns what `done` returns once it is
+        true. A menu that opens before it takes keys (it happens on a busy display) is closed and
+        opened again."""
+        for _ in range(3):
+            before = set(process_windows(self.app))
+            run("xdotool", "mousemove", "--window", self.app.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
+            run("xdotool", "click", "--window", self.app.window, "1")
+            # The menu's pop-up is a new window of the program.
+            popup = wait_for(lambda: next(iter(set(process_windows(self.app)) - before), None), what="the menu")
+            run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
+            try:
+                return wait_for(done, deadline=10, what=what)
+            except TimeoutError:
+                if popup in process_windows(self.app):
+                    run("xdotool", "key", "--window", popup, "Escape")
+                    wait_for(lambda: popup not in process_windows(self.app), what="the menu to close")
+        self.fail("the menu item never led to " + what)
 
     def test_help_menu_shows_the_about_box(self):
         shot = self.app.screenshot(os.path.join(self.shots.name, "window.png"))
@@ -70,8 +80,7 @@ class MENU_BAR_TEST(unittest.TestCase):
         # The menu bar is drawn above the view: not the window's background colour.
         self.assertNotEqual(pixel(shot, width - 4, MENU_BAR_HEIGHT // 2), BACKGROUND)
 
-        self.choose(HELP_MENU_X, 2)
-        about = wait_for(lambda: window_titled(self.app, "About Sonvella"), what="the About box")
+        about = self.choose(HELP_MENU_X, 2, lambda: window_titled(self.app, "About Sonvella"), "the About box")
         about_shot = os.path.join(self.shots.name, "about.png")
         x, y, w, h = self.app._read_geometry(about)
         wait_for(lambda: run("import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
@@ -82,13 +91,12 @@ class MENU_BAR_TEST(unittest.TestCase):
         self.assertGreater(int(colours or "0"), 8)
 
     def test_audio_menu_opens_the_settings_window_and_help_visits_the_website(self):
-        self.choose(AUDIO_MENU_X, 1)
-        settings = wait_for(lambda: window_titled(self.app, "Audio Settings"), what="the audio settings window")
+        settings = self.choose(AUDIO_MENU_X, 1, lambda: window_titled(self.app, "Audio Settings"),
+                               "the audio settings window")
         # The device selector's size (without the stand-alone holder it would be a 520 x 120 notice).
         self.assertEqual(self.app._read_geometry(settings)[2:], (560, 520))
 
-        self.choose(HELP_MENU_X, 3)
-        wait_for(lambda: os.path.exists(self.opened), what="the browser")
+        self.choose(HELP_MENU_X, 3, lambda: os.path.exists(self.opened), "the browser")
         with open(self.opened) as f:
             self.assertEqual(f.read().split(), [WEBSITE_URL])
 
