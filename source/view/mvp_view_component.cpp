@@ -206,6 +206,12 @@ void MVP_VIEW_COMPONENT_T::follow_current_state()
     observed_state = current;
     active_state = current;
     update_visibility();
+
+    // Showing one panel and hiding another is a change of the tree screen readers see; the
+    // framework reports neither, so the view says it.
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::structureChanged);
+
     log_line ("[mvp_view] active state -> " + view_state_name (current));
 }
 
