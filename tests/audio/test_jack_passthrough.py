@@ -110,7 +110,8 @@ class JACK_PASSTHROUGH_TEST(unittest.TestCase):
                 # The watch saw the audio thread: the program's callback ran, and the locks its
                 # caller of processBlock takes at every period were caught; none inside processBlock.
                 self.assertTrue(watch["armed"], watch)
-                self.assertGreater(watch["callbacks"], 1000, watch)
+                # One second of signal is 750 periods; a late wake-up may skip a few.
+                self.assertGreater(watch["callbacks"], 700, watch)
                 self.assertGreater(watch["control"]["pthread_mutex_lock"], 1000, watch)
                 self.assertEqual(watch["trapped"], {name: 0 for name in watch["trapped"]}, watch)
 

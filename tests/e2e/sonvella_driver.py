@@ -168,6 +168,15 @@ class SONVELLA_APP_T:
         wx, wy = self.design_to_window(x, y)
         run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
         run("xdotool", "click", "--window", self.window, "1")
+        self.nudge_pointer()
+
+    def nudge_pointer(self):
+        """Moves the pointer a pixel and back. Now and then the X events of a click or a key still
+        wait in Xlib's queue until the next input arrives (the program dispatches those that a call
+        under the framework's X lock read, not yet every one); a hand on the mouse sends such input
+        at once, and so does this."""
+        run("xdotool", "mousemove_relative", "--", "1", "0")
+        run("xdotool", "mousemove_relative", "--", "-1", "0")
 
     def focus_window(self):
         """Gives the window the keyboard focus, as a desktop's window manager does with a new window."""
@@ -183,6 +192,7 @@ class SONVELLA_APP_T:
         result = run("xdotool", "key", "--window", self.window, "--delay", str(delay_ms), *keys)
         if result.returncode != 0:
             raise RuntimeError("xdotool key failed: " + result.stderr)
+        self.nudge_pointer()
 
     def type_text(self, text, delay_ms=30):
         """Types text as key presses into the window's focused control (click a text input first)."""

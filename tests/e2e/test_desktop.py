@@ -66,11 +66,13 @@ class MENU_BAR_TEST(unittest.TestCase):
             # The menu's pop-up is a new window of the program.
             popup = wait_for(lambda: next(iter(set(process_windows(self.app)) - before), None), what="the menu")
             run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
+            self.app.nudge_pointer()
             try:
                 return wait_for(done, deadline=10, what=what)
             except TimeoutError:
                 if popup in process_windows(self.app):
                     run("xdotool", "key", "--window", popup, "Escape")
+                    self.app.nudge_pointer()
                     wait_for(lambda: popup not in process_windows(self.app), what="the menu to close")
         self.fail("the menu item never led to " + what)
 

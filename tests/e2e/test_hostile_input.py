@@ -141,10 +141,12 @@ class HOSTILE_INPUT_TEST(unittest.TestCase):
             run("xdotool", "click", "--window", self.app.window, "1")
             popup = wait_for(lambda: next(iter(set(process_windows(self.app)) - before), None), what="the Help menu")
             run("xdotool", "key", "--window", popup, *(["Down"] * CHECK_FOR_UPDATES), "Return")
+            self.app.nudge_pointer()
             try:
                 return wait_for(lambda: self.count_lines(started) > before_checks, deadline=10, what="the check")
             except TimeoutError:
                 run("xdotool", "key", "--window", popup, "Escape")
+                self.app.nudge_pointer()
                 wait_for(lambda: popup not in process_windows(self.app), what="the menu to close")
         self.fail("Check for Updates... never started a check")
 

@@ -10,7 +10,7 @@ namespace
 // Starts one request thread, which nothing joins or cancels (quitting waits a bounded time for
 // it, as for every detached thread); the result goes to the message thread. When no thread can be started the callback gets a failure all the same, so a
 // flow waiting for it (the Google button) is never left hanging.
-void start_post (juce::String url, juce::String body, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
+void start_post (const juce::String& url, juce::String body, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
 {
     const auto started = start_detached_thread ("request", [url, body = std::move (body), limits, callback]() mutable {
         deliver_result (std::move (callback), post_json (url, body, limits));
@@ -20,7 +20,7 @@ void start_post (juce::String url, juce::String body, REQUEST_LIMITS_T limits, A
         deliver_result (std::move (callback), unstarted_request_result (url, true));
 }
 
-void start_get (juce::String url, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
+void start_get (const juce::String& url, REQUEST_LIMITS_T limits, AUTH_CALLBACK callback)
 {
     const auto started = start_detached_thread ("request", [url, limits, callback]() mutable {
         deliver_result (std::move (callback), get_json (url, limits));

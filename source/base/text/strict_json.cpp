@@ -196,7 +196,7 @@ juce::Result parse_strict_json (const void* utf8, size_t num_bytes, juce::var& r
 {
     result = juce::var();
 
-    if (const auto checked = check_strict_json (utf8, num_bytes, max_depth); checked.failed())
+    if (auto checked = check_strict_json (utf8, num_bytes, max_depth); checked.failed())
         return checked;
 
     // The check has shown the bytes are UTF-8 text.

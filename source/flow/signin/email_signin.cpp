@@ -36,7 +36,7 @@ int32_t on_send_code (int32_t, APP_CONTEXT_T* context)
 {
     const auto email = context != nullptr ? trimmed_input (*context, "email") : juce::String();
 
-    if (email.isNotEmpty() && email.containsChar ('@'))
+    if (context != nullptr && email.isNotEmpty() && email.containsChar ('@'))
     {
         log_line ("[VIEW_SM] send_code -> request_code for " + email);
         context->backend.api.request_code (email, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) {
@@ -83,7 +83,7 @@ int32_t on_resend_code (int32_t, APP_CONTEXT_T* context)
         email = context->user_email;
     }
 
-    if (email.isNotEmpty())
+    if (context != nullptr && email.isNotEmpty())
     {
         log_line ("[VIEW_SM] resend_code -> request_code for " + email);
         context->backend.api.request_code (email, while_alive (*context, [] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) {
@@ -127,7 +127,7 @@ int32_t on_verify_code (int32_t, APP_CONTEXT_T* context)
         return ONBOARDING_SIGN_IN_CODE;
     }
 
-    if (email.isNotEmpty() && challenge_token.isNotEmpty())
+    if (context != nullptr && email.isNotEmpty() && challenge_token.isNotEmpty())
     {
         log_line ("[VIEW_SM] verify_code -> POST /verify-code");
         context->backend.api.verify_code (email, code, challenge_token, while_alive (*context, [email] (APP_CONTEXT_T& alive, const AUTH_RESULT_T& result) {

@@ -237,8 +237,8 @@ void handle_deep_link (APP_CONTEXT_T* context, const juce::String& url)
         return;
 
     const auto query = parse_query (url);
-    const auto code = query["code"];
-    const auto oauth_state = query["state"];
+    const auto& code = query["code"];
+    const auto& oauth_state = query["state"];
 
     if (code.isEmpty() || oauth_state.isEmpty())
     {

@@ -63,7 +63,7 @@ constexpr std::array<VIEW_SM_TRANSITION_T, TRANSITION_ROW_COUNT> build_transitio
         for (int32_t trigger = 0; trigger < VIEW_TRIGGER_COUNT; ++trigger)
         {
             const auto& by_trigger = BY_TRIGGER[static_cast<size_t> (trigger)];
-            rows[static_cast<size_t> (state * VIEW_TRIGGER_COUNT + trigger)] = {
+            rows[static_cast<size_t> (state) * VIEW_TRIGGER_COUNT + static_cast<size_t> (trigger)] = {
                 state, trigger, by_trigger.action, by_trigger.next_state[static_cast<size_t> (state)]
             };
         }
@@ -78,7 +78,7 @@ constexpr bool every_row_is_valid (const std::array<VIEW_SM_TRANSITION_T, TRANSI
     {
         const auto& transition = rows[row];
 
-        if (static_cast<size_t> (transition.state * VIEW_TRIGGER_COUNT + transition.trigger) != row
+        if (static_cast<size_t> (transition.state) * VIEW_TRIGGER_COUNT + static_cast<size_t> (transition.trigger) != row
             || transition.next_state < 0
             || transition.next_state >= VIEW_STATE_COUNT)
             return false;
