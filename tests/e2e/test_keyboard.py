@@ -73,7 +73,15 @@ class KEYBOARD_TEST(unittest.TestCase):
         # Once the window has the focus, the welcome screen's only control takes it over, without
         # a ring: nobody has used the keyboard yet. A Tab keeps the focus there and shows the ring.
         self.assertFalse(self.ring_shown(GET_STARTED_RING, "welcome_at_start"))
-        self.app.press_keys("Tab")
+        # A Tab that arrives before the window has taken the focus goes nowhere; with one control
+        # on the screen, a further Tab keeps the focus where it is.
+        for _ in range(3):
+            self.app.press_keys("Tab")
+            try:
+                wait_for(lambda: self.ring_shown(GET_STARTED_RING, "welcome"), deadline=5, what="the ring")
+                break
+            except TimeoutError:
+                pass
         self.wait_for_ring(GET_STARTED_RING, "welcome")
         self.keys("Return", until=STATE + "ONBOARDING_AGREEMENTS")
         self.keys("space", until="[control] toggle: accept_privacy (trigger=accept_privacy_toggle_click, event=state_changed)")
