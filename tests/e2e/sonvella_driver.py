@@ -24,6 +24,15 @@ DESIGN_HEIGHT = 720.0
 MENU_BAR_HEIGHT = 24
 
 
+def release_keys():
+    """Leaves no key held on the display the tests share: keys sent to a focused window go through
+    XTest, and one whose release was lost (a key tool stopped halfway, a program that ended between
+    the two) would otherwise repeat into the next program as it starts. Repeat is switched off and
+    the keys the tests use are released."""
+    run("xset", "r", "off")
+    run("xdotool", "keyup", "Return", "space", "Tab", "Shift_L", "Escape", "Up", "Down")
+
+
 def wait_for(condition, deadline=DEFAULT_DEADLINE, what="condition", poll=0.05):
     """Polls `condition` until it returns a true value, which is returned."""
     end = time.monotonic() + deadline
@@ -66,6 +75,7 @@ class SONVELLA_APP_T:
 
     # --- life cycle -------------------------------------------------------------------------
     def start(self):
+        release_keys()
         env = dict(os.environ)
         env["HOME"] = self.home
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
