@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unwind.h>
 
 #include <algorithm>
@@ -86,8 +87,19 @@ struct RANGES_T
     }
 };
 
-// Callback durations in microseconds, one bin each up to 20 ms; the exact worst beside them.
+// Callback durations in microseconds, one bin each up to 20 ms; the exact worst beside them; and,
+// for the first slow ones (half a millisecond or more), when they started, to set beside what else
+// happened, and where the time went: the thread's own CPU time, how often it waited (a lock, a
+// page, a call into the kernel) or was put off the CPU, and its page faults.
 constexpr int HISTOGRAM_BINS = 20000;
+constexpr uint64_t SLOW_NS = 500000;
+constexpr int MAX_SLOW = 64;
+
+struct SLOW_T
+{
+    uint64_t start_ns, took_ns, cpu_ns;
+    long waits, preemptions, minor_faults, major_faults;
+};
 
 struct WATCH_T
 {
@@ -103,6 +115,10 @@ struct WATCH_T
     std::atomic<uint64_t> callbacks { 0 };
     std::atomic<uint64_t> worst_ns { 0 };
     std::atomic<uint64_t> total_ns { 0 };
+
+    std::atomic<uint64_t> faulting_callbacks { 0 };
+    std::atomic<int> slow_count { 0 };
+    SLOW_T slow[MAX_SLOW] {};
 };
 
 WATCH_T watch;
@@ -136,10 +152,10 @@ DLSYM_T real_dlsym()
     return real_dlsym_pointer;
 }
 
-uint64_t now_ns()
+uint64_t now_ns (clockid_t clock = CLOCK_MONOTONIC)
 {
     timespec t {};
-    clock_gettime (CLOCK_MONOTONIC, &t);
+    clock_gettime (clock, &t);
     return static_cast<uint64_t> (t.tv_sec) * 1000000000u + static_cast<uint64_t> (t.tv_nsec);
 }
 
@@ -148,6 +164,10 @@ int timed_process (uint32_t frames, void* argument)
     const auto* slot = static_cast<const SLOT_T*> (argument);
     if (slot->callback == nullptr)
         return 0;
+
+    rusage usage_before {};
+    getrusage (RUSAGE_THREAD, &usage_before);
+    const auto cpu_before = now_ns (CLOCK_THREAD_CPUTIME_ID);
 
     in_callback = true;
     const auto start = now_ns();
@@ -162,6 +182,18 @@ int timed_process (uint32_t frames, void* argument)
     while (took > worst && ! watch.worst_ns.compare_exchange_weak (worst, took, std::memory_order_relaxed))
     {
     }
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    if (usage.ru_minflt != usage_before.ru_minflt || usage.ru_majflt != usage_before.ru_majflt)
+        watch.faulting_callbacks.fetch_add (1, std::memory_order_relaxed);
+    if (took >= SLOW_NS)
+        if (const auto index = watch.slow_count.fetch_add (1, std::memory_order_relaxed); index < MAX_SLOW)
+        {
+            const auto cpu = now_ns (CLOCK_THREAD_CPUTIME_ID) - cpu_before;
+            watch.slow[index] = { start, took, cpu, usage.ru_nvcsw - usage_before.ru_nvcsw,
+                                  usage.ru_nivcsw - usage_before.ru_nivcsw, usage.ru_minflt - usage_before.ru_minflt,
+                                  usage.ru_majflt - usage_before.ru_majflt };
+        }
     return result;
 }
 
@@ -289,10 +321,11 @@ __attribute__ ((destructor)) void write_report()
         return;
     const auto callbacks = watch.callbacks.load();
     std::fprintf (out, "{\"callbacks\": %llu, \"worst_us\": %.3f, \"mean_us\": %.3f, \"p50_us\": %.0f, \"p99_us\": %.0f, "
-                       "\"p999_us\": %.0f, \"armed\": %s, \"unwinds\": %llu, ",
+                       "\"p999_us\": %.0f, \"faulting_callbacks\": %llu, \"armed\": %s, \"unwinds\": %llu, ",
                   static_cast<unsigned long long> (callbacks), watch.worst_ns.load() / 1000.0,
                   callbacks > 0 ? watch.total_ns.load() / 1000.0 / static_cast<double> (callbacks) : 0.0,
-                  percentile_us (0.5), percentile_us (0.99), percentile_us (0.999), watch.armed ? "true" : "false",
+                  percentile_us (0.5), percentile_us (0.99), percentile_us (0.999),
+                  static_cast<unsigned long long> (watch.faulting_callbacks.load()), watch.armed ? "true" : "false",
                   static_cast<unsigned long long> (watch.unwinds.load()));
     write_calls (out, "trapped", watch.trapped_calls);
     std::fprintf (out, ", ");
@@ -305,7 +338,17 @@ __attribute__ ((destructor)) void write_report()
             std::fprintf (out, "%s\"%d\": %u", first ? "" : ", ", i, n);
             first = false;
         }
-    std::fprintf (out, "}}\n");
+    std::fprintf (out, "}, \"slow\": [");
+    for (int i = 0; i < std::min (watch.slow_count.load(), MAX_SLOW); ++i)
+    {
+        const auto& slow = watch.slow[i];
+        std::fprintf (out, "%s{\"start_ns\": %llu, \"took_ns\": %llu, \"cpu_ns\": %llu, \"waits\": %ld, \"preemptions\": %ld, "
+                           "\"minor_faults\": %ld, \"major_faults\": %ld}",
+                      i == 0 ? "" : ", ", static_cast<unsigned long long> (slow.start_ns),
+                      static_cast<unsigned long long> (slow.took_ns), static_cast<unsigned long long> (slow.cpu_ns),
+                      slow.waits, slow.preemptions, slow.minor_faults, slow.major_faults);
+    }
+    std::fprintf (out, "]}\n");
     std::fclose (out);
 }
 } // namespace

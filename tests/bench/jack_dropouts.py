@@ -9,8 +9,10 @@ the floor.
 Reported: the xruns the server logged and those its clients were told of, first with the server and
 test clients alone (the machine's own floor: the dummy driver logs late wake-ups of a few
 microseconds with no client at all), then while the interface works; and for each program the
-durations of its JACK process callback (p50, p99, p99.9, worst), timed by a library preloaded into
-it (tests/audio/audio_callback_watch.cpp). Figures, never pass or fail.
+durations of its JACK process callback (p50, p99, p99.9, worst, how many took over 10 % and over
+50 % of the period, and how many took a page fault), timed by a library preloaded into it
+(tests/audio/audio_callback_watch.cpp), and the slowest beside what the user did last. Figures,
+never pass or fail.
 
     xvfb-run -a -s "-screen 0 3840x2160x24" python3 tests/bench/jack_dropouts.py \\
         build/Sonvella_artefacts/Release/Standalone/Sonvella build/EmptyPlugin_artefacts/Release/Standalone/EmptyPlugin \\
@@ -127,6 +129,11 @@ class DRIVER_T:
         self.backend = backend
         self.x_display = x_display
         self.counts = {"clicks": 0, "state changes": 0, "settings window": 0, "update checks": 0, "sign-ins": 0}
+        # What the user did when, as (CLOCK_MONOTONIC in ns, what), to set beside slow callbacks.
+        self.steps = []
+
+    def step(self, what):
+        self.steps.append((time.monotonic_ns(), what))
 
     def lines(self, text):
         return sum(text in line for line in self.app.log_lines())
@@ -137,6 +144,7 @@ class DRIVER_T:
         back with the check's outcome, which the rounds now wait for)."""
         before = self.lines(log_text)
         for _ in range(5):
+            self.step("click for " + log_text.replace(STATE, "state "))
             self.app.click_design(*point)
             self.counts["clicks"] += 1
             try:
@@ -152,27 +160,25 @@ class DRIVER_T:
 
     def type_into(self, field, point, text):
         changes = "[control] text_input: %s (" % field
+        self.step("typing into " + field)
         self.app.click_design(*point)
         self.app.press_keys("ctrl+a", "BackSpace")
         before = self.lines(changes)
         self.app.type_text(text)
         wait_for(lambda: self.lines(changes) - before >= len(text), what="the typing in " + field)
 
-    def windows(self):
-        found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.app.process.pid), "--name", "").stdout.split()
-        return {window: run("xdotool", "getwindowname", window).stdout.strip() for window in found}
-
     def choose(self, menu_x, position):
         """Chooses a menu item (1 = the first) with the mouse, as keys sent to the menu's window are
         now and then not taken on a busy display. A menu that does not close is closed and opened
         again."""
         for _ in range(3):
-            before = set(self.windows())
+            self.step("menu item %d of the menu at %d" % (position, menu_x))
+            before = set(self.app.windows())
             run("xdotool", "mousemove", "--window", self.app.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
             run("xdotool", "click", "--window", self.app.window, "1")
             # The menu's pop-up: a new window named "menu", its items MENU_ITEM_HEIGHT apart below a
             # border.
-            popup = wait_for(lambda: next((w for w, name in self.windows().items() if w not in before and name == "menu"),
+            popup = wait_for(lambda: next((w for w, name in self.app.windows().items() if w not in before and name == "menu"),
                                           None), what="the menu")
             x, y, _, _ = self.app._read_geometry(popup)
             item_y = y + MENU_BORDER + MENU_ITEM_HEIGHT * (position - 1) + MENU_ITEM_HEIGHT // 2
@@ -181,20 +187,18 @@ class DRIVER_T:
             time.sleep(0.3)
             run("xdotool", "click", "1")
             try:
-                return wait_for(lambda: popup not in self.windows(), deadline=10, what="the menu to close")
+                return wait_for(lambda: popup not in self.app.windows(), deadline=10, what="the menu to close")
             except TimeoutError:
                 run("xdotool", "key", "--window", popup, "Escape")
-                wait_for(lambda: popup not in self.windows(), what="the menu to close")
+                wait_for(lambda: popup not in self.app.windows(), what="the menu to close")
         raise TimeoutError("the menu never closed with its item chosen")
-
-    def window_titled(self, title):
-        return next((w for w, name in self.windows().items() if name == title), None)
 
     def open_and_close(self, menu_x, position, title):
         self.choose(menu_x, position)
-        window = wait_for(lambda: self.window_titled(title), what="the %s window" % title)
+        window = wait_for(lambda: self.app.window_titled(title), what="the %s window" % title)
+        self.step("closing the %s window" % title)
         self.x_display.close_window(window)
-        wait_for(lambda: self.window_titled(title) is None, what="the %s window to close" % title)
+        wait_for(lambda: self.app.window_titled(title) is None, what="the %s window to close" % title)
 
     def sign_in(self):
         """Through every onboarding screen: an address off the invite list first, then the invited one."""
@@ -236,17 +240,46 @@ class DRIVER_T:
         self.choose(HELP_MENU_X, CHECK_FOR_UPDATES)
         wait_for(lambda: sum(self.lines("[updates] check " + kind) for kind in ("found", "nothing", "failed")) > outcomes,
                  what="the update check's outcome")
-        window = wait_for(lambda: self.window_titled("Sonvella Update"), what="the update window")
+        window = wait_for(lambda: self.app.window_titled("Sonvella Update"), what="the update window")
+        self.step("closing the update window")
         self.x_display.close_window(window)
-        wait_for(lambda: self.window_titled("Sonvella Update") is None, what="the update window to close")
+        wait_for(lambda: self.app.window_titled("Sonvella Update") is None, what="the update window to close")
         self.counts["update checks"] += 1
+
+
+def stolen_ms():
+    """The CPU time the hypervisor has taken from this virtual machine's processors so far (the
+    "steal" column of /proc/stat; zero on real hardware)."""
+    with open("/proc/stat") as f:
+        fields = f.readline().split()
+    return int(fields[8]) * 1000.0 / os.sysconf("SC_CLK_TCK")
+
+
+def callbacks_over(report, us):
+    """How many callbacks took longer than `us` microseconds (the histogram's bins are whole
+    microseconds, each holding the durations from its key up to the next)."""
+    return sum(n for start, n in report["histogram_us"].items() if int(start) >= us)
+
+
+def slow_callbacks(name, report, steps):
+    """Each slow callback (0.5 ms or more) beside the user's last step before it."""
+    lines = []
+    for slow in report["slow"]:
+        before = [step for step in steps if step[0] <= slow["start_ns"]]
+        after = ("%.2f s after %s" % ((slow["start_ns"] - before[-1][0]) / 1e9, before[-1][1])) if before \
+            else "before the first step"
+        lines.append("  %s: %.0f us (%.0f us on the CPU; waited %d, put off the CPU %d, page faults %d), %s"
+                     % (name, slow["took_ns"] / 1000.0, slow["cpu_ns"] / 1000.0, slow["waits"], slow["preemptions"],
+                        slow["minor_faults"] + slow["major_faults"], after))
+    return lines
 
 
 def callback_row(name, report):
     period_us = PERIOD * 1e6 / RATE
-    return "%-12s %10d %8.0f %8.0f %8.0f %10.1f %9.1f %%" % (
+    return "%-12s %10d %8.0f %8.0f %8.0f %10.1f %9.1f %% %10d %10d %10d" % (
         name, report["callbacks"], report["p50_us"], report["p99_us"], report["p999_us"], report["worst_us"],
-        100.0 * report["worst_us"] / period_us)
+        100.0 * report["worst_us"] / period_us, callbacks_over(report, period_us / 10),
+        callbacks_over(report, period_us / 2), report["faulting_callbacks"])
 
 
 def main():
@@ -276,8 +309,10 @@ def main():
             # The machine's floor: the server and its test clients alone.
             before = len(server.xrun_lines())
             probe_before = probes["sonvella"].xruns()
+            stolen_before = stolen_ms()
             time.sleep(args.quiet_seconds)
-            quiet = (len(server.xrun_lines()) - before, probes["sonvella"].xruns() - probe_before)
+            quiet = (len(server.xrun_lines()) - before, probes["sonvella"].xruns() - probe_before,
+                     stolen_ms() - stolen_before)
 
             invites = os.path.join(folder, "invites")
             with open(invites, "w") as f:
@@ -309,6 +344,7 @@ def main():
             before = len(server.xrun_lines())
             late_before = len(server.late_clients())
             probe_before = {name: probe.xruns() for name, probe in probes.items()}
+            stolen_before = stolen_ms()
             start = time.monotonic()
             driver.sign_in()
             rounds = 0
@@ -317,7 +353,8 @@ def main():
                 rounds += 1
             driven = time.monotonic() - start
             busy = (len(server.xrun_lines()) - before,
-                    {name: probe.xruns() - probe_before[name] for name, probe in probes.items()})
+                    {name: probe.xruns() - probe_before[name] for name, probe in probes.items()},
+                    stolen_ms() - stolen_before)
             late = server.late_clients()[late_before:]
 
             reports = {}
@@ -333,19 +370,29 @@ def main():
     print("JACK dummy driver, %d Hz, %d-frame periods (%.3f ms); load average %s"
           % (RATE, PERIOD, period_ms, " ".join("%.2f" % v for v in os.getloadavg())))
     print()
-    print("%-44s %8s %13s %13s %13s" % ("phase", "seconds", "server xruns", "client xruns", "per minute"))
-    print("%-44s %8.0f %13d %13d %13.1f" % ("server and test clients alone", args.quiet_seconds, quiet[0], quiet[1],
-                                           60.0 * quiet[0] / args.quiet_seconds))
-    print("%-44s %8.0f %13d %13s %13.1f" % ("both programs on JACK, interface working", driven, busy[0],
-                                           "/".join(str(v) for v in busy[1].values()), 60.0 * busy[0] / driven))
+    print("%-44s %8s %13s %13s %13s %10s" % ("phase", "seconds", "server xruns", "client xruns", "per minute",
+                                             "stolen ms"))
+    print("%-44s %8.0f %13d %13d %13.1f %10.0f" % ("server and test clients alone", args.quiet_seconds, quiet[0],
+                                                  quiet[1], 60.0 * quiet[0] / args.quiet_seconds, quiet[2]))
+    print("%-44s %8.0f %13d %13s %13.1f %10.0f" % ("both programs on JACK, interface working", driven, busy[0],
+                                                  "/".join(str(v) for v in busy[1].values()), 60.0 * busy[0] / driven,
+                                                  busy[2]))
+    print("  (stolen: CPU time the hypervisor took from this machine's processors in the phase)")
     print("  (%d rounds: %s)" % (rounds, ", ".join("%s %d" % item for item in driver.counts.items())))
     print("  clients the server found unfinished at the end of a cycle: %s"
           % (", ".join("%s %d" % (c, late.count(c)) for c in sorted(set(late))) or "none"))
     print("  (client xruns: as told to the test clients of Sonvella / of EmptyPlugin)")
     print()
-    print("%-12s %10s %8s %8s %8s %10s %11s" % ("callback us", "callbacks", "p50", "p99", "p99.9", "worst", "of period"))
+    print("%-12s %10s %8s %8s %8s %10s %11s %10s %10s %10s" % ("callback us", "callbacks", "p50", "p99", "p99.9", "worst",
+                                                               "of period", "> 10 %", "> 50 %", "faulted"))
     print(callback_row("Sonvella", reports["sonvella"]))
     print(callback_row("EmptyPlugin", reports["empty"]))
+    slow = slow_callbacks("Sonvella", reports["sonvella"], driver.steps) + \
+        slow_callbacks("EmptyPlugin", reports["empty"], driver.steps)
+    if slow:
+        print()
+        print("callbacks of 0.5 ms or more, beside what the user did last:")
+        print("\n".join(slow))
     return 0
 
 

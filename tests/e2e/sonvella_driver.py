@@ -178,15 +178,34 @@ class SONVELLA_APP_T:
         wx, wy = self.design_to_window(x, y)
         run("xdotool", "mousemove", "--window", self.window, str(wx), str(wy))
         run("xdotool", "click", "--window", self.window, "1")
-        self.nudge_pointer()
 
-    def nudge_pointer(self):
-        """Moves the pointer a pixel and back. Now and then the X events of a click or a key still
-        wait in Xlib's queue until the next input arrives (the program dispatches those that a call
-        under the framework's X lock read, not yet every one); a hand on the mouse sends such input
-        at once, and so does this."""
-        run("xdotool", "mousemove_relative", "--", "1", "0")
-        run("xdotool", "mousemove_relative", "--", "-1", "0")
+    def windows(self):
+        """The program's visible windows as {window id: title}."""
+        found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "").stdout.split()
+        return {window: run("xdotool", "getwindowname", window).stdout.strip() for window in found}
+
+    def window_titled(self, title):
+        return next((window for window, name in self.windows().items() if name == title), None)
+
+    def choose_from_menu(self, menu_x, position, done, what):
+        """Opens the menu at menu_x on the menu bar, chooses its item at `position` (1 = first;
+        separators do not count) with the keyboard and returns what `done` returns once it is true.
+        A menu that opens before it takes keys (it happens on a busy display) is closed and opened
+        again."""
+        for _ in range(3):
+            before = set(self.windows())
+            run("xdotool", "mousemove", "--window", self.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
+            run("xdotool", "click", "--window", self.window, "1")
+            # The menu's pop-up is a new window of the program.
+            popup = wait_for(lambda: next(iter(set(self.windows()) - before), None), what="the menu")
+            run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
+            try:
+                return wait_for(done, deadline=10, what=what)
+            except TimeoutError:
+                if popup in self.windows():
+                    run("xdotool", "key", "--window", popup, "Escape")
+                    wait_for(lambda: popup not in self.windows(), what="the menu to close")
+        raise TimeoutError("the menu item never led to " + what)
 
     def focus_window(self):
         """Gives the window the keyboard focus, as a desktop's window manager does with a new window."""
@@ -202,7 +221,6 @@ class SONVELLA_APP_T:
         result = run("xdotool", "key", "--window", self.window, "--delay", str(delay_ms), *keys)
         if result.returncode != 0:
             raise RuntimeError("xdotool key failed: " + result.stderr)
-        self.nudge_pointer()
 
     def type_text(self, text, delay_ms=30):
         """Types text as key presses into the window's focused control (click a text input first)."""

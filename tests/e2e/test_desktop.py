@@ -17,16 +17,6 @@ BACKGROUND = (17, 20, 24)  # the window background around the view
 CANVAS = (26, 26, 46)      # the design's background
 
 
-def process_windows(app):
-    """The program's visible windows as {window id: title}."""
-    found = run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "").stdout.split()
-    return {window: run("xdotool", "getwindowname", window).stdout.strip() for window in found}
-
-
-def window_titled(app, title):
-    return next((window for window, name in process_windows(app).items() if name == title), None)
-
-
 # The menus' places on the menu bar, in window pixels: "Audio", then "Help".
 AUDIO_MENU_X = 30
 HELP_MENU_X = 90
@@ -54,35 +44,14 @@ class MENU_BAR_TEST(unittest.TestCase):
         self.app.close()
         self.shots.cleanup()
 
-    def choose(self, menu_x, position, done, what):
-        """Opens the menu at menu_x on the menu bar, chooses its item at `position` (1 = first;
-        separators do not count) with the keyboard and returns what `done` returns once it is
-        true. A menu that opens before it takes keys (it happens on a busy display) is closed and
-        opened again."""
-        for _ in range(3):
-            before = set(process_windows(self.app))
-            run("xdotool", "mousemove", "--window", self.app.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
-            run("xdotool", "click", "--window", self.app.window, "1")
-            # The menu's pop-up is a new window of the program.
-            popup = wait_for(lambda: next(iter(set(process_windows(self.app)) - before), None), what="the menu")
-            run("xdotool", "key", "--window", popup, *(["Down"] * position), "Return")
-            self.app.nudge_pointer()
-            try:
-                return wait_for(done, deadline=10, what=what)
-            except TimeoutError:
-                if popup in process_windows(self.app):
-                    run("xdotool", "key", "--window", popup, "Escape")
-                    self.app.nudge_pointer()
-                    wait_for(lambda: popup not in process_windows(self.app), what="the menu to close")
-        self.fail("the menu item never led to " + what)
-
     def test_help_menu_shows_the_about_box(self):
         shot = self.app.screenshot(os.path.join(self.shots.name, "window.png"))
         width = self.app.geometry()[2]
         # The menu bar is drawn above the view: not the window's background colour.
         self.assertNotEqual(pixel(shot, width - 4, MENU_BAR_HEIGHT // 2), BACKGROUND)
 
-        about = self.choose(HELP_MENU_X, 2, lambda: window_titled(self.app, "About Sonvella"), "the About box")
+        about = self.app.choose_from_menu(HELP_MENU_X, 2, lambda: self.app.window_titled("About Sonvella"),
+                                          "the About box")
         about_shot = os.path.join(self.shots.name, "about.png")
         x, y, w, h = self.app._read_geometry(about)
         wait_for(lambda: run("import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
@@ -93,12 +62,12 @@ class MENU_BAR_TEST(unittest.TestCase):
         self.assertGreater(int(colours or "0"), 8)
 
     def test_audio_menu_opens_the_settings_window_and_help_visits_the_website(self):
-        settings = self.choose(AUDIO_MENU_X, 1, lambda: window_titled(self.app, "Audio Settings"),
-                               "the audio settings window")
+        settings = self.app.choose_from_menu(AUDIO_MENU_X, 1, lambda: self.app.window_titled("Audio Settings"),
+                                             "the audio settings window")
         # The device selector's size (without the stand-alone holder it would be a 520 x 120 notice).
         self.assertEqual(self.app._read_geometry(settings)[2:], (560, 520))
 
-        self.choose(HELP_MENU_X, 3, lambda: os.path.exists(self.opened), "the browser")
+        self.app.choose_from_menu(HELP_MENU_X, 3, lambda: os.path.exists(self.opened), "the browser")
         with open(self.opened) as f:
             self.assertEqual(f.read().split(), [WEBSITE_URL])
 

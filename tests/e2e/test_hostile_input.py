@@ -7,7 +7,7 @@ import threading
 import unittest
 import urllib.parse
 
-from sonvella_driver import MENU_BAR_HEIGHT, SONVELLA_APP_T, run, wait_for
+from sonvella_driver import SONVELLA_APP_T, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
 API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
@@ -100,12 +100,6 @@ class STAND_IN_SERVER_T:
         self.server.server_close()
 
 
-def process_windows(app):
-    """The program's visible windows as {window id: title}."""
-    found = run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), "--name", "").stdout.split()
-    return {window: run("xdotool", "getwindowname", window).stdout.strip() for window in found}
-
-
 def is_loopback_http(url):
     return url.scheme == "http" and url.hostname == "127.0.0.1" and url.port is not None
 
@@ -131,24 +125,11 @@ class HOSTILE_INPUT_TEST(unittest.TestCase):
         return self.app.wait_for_log(log_text)
 
     def check_for_updates(self):
-        """Chooses Help > "Check for Updates..." and waits until the check has started. A menu that
-        opens before it takes keys (it happens on a busy display) is closed and opened again."""
+        """Chooses Help > "Check for Updates..." and waits until the check has started."""
         started = "[updates] checking "
         before_checks = self.count_lines(started)
-        for _ in range(3):
-            before = set(process_windows(self.app))
-            run("xdotool", "mousemove", "--window", self.app.window, str(HELP_MENU_X), str(MENU_BAR_HEIGHT // 2))
-            run("xdotool", "click", "--window", self.app.window, "1")
-            popup = wait_for(lambda: next(iter(set(process_windows(self.app)) - before), None), what="the Help menu")
-            run("xdotool", "key", "--window", popup, *(["Down"] * CHECK_FOR_UPDATES), "Return")
-            self.app.nudge_pointer()
-            try:
-                return wait_for(lambda: self.count_lines(started) > before_checks, deadline=10, what="the check")
-            except TimeoutError:
-                run("xdotool", "key", "--window", popup, "Escape")
-                self.app.nudge_pointer()
-                wait_for(lambda: popup not in process_windows(self.app), what="the menu to close")
-        self.fail("Check for Updates... never started a check")
+        return self.app.choose_from_menu(HELP_MENU_X, CHECK_FOR_UPDATES, lambda: self.count_lines(started) > before_checks,
+                                         "the update check")
 
     def count_lines(self, text):
         return sum(text in line for line in self.app.log_lines())
@@ -190,7 +171,7 @@ class HOSTILE_INPUT_TEST(unittest.TestCase):
                 wait_for(lambda: self.count_lines(failed) > before, what="the check's failure")
                 self.assertIn(detail, [l for l in self.app.log_lines() if l.startswith(failed)][-1])
                 # The library's window tells the user.
-                wait_for(lambda: "Sonvella Update" in process_windows(self.app).values(), what="the update window")
+                wait_for(lambda: "Sonvella Update" in self.app.windows().values(), what="the update window")
                 self.assert_alive()
 
         # Each check fetched the feed once (on a busy display the menu may have been opened again,
