@@ -125,7 +125,7 @@ ATSPI_BRIDGE_T::~ATSPI_BRIDGE_T()
 // the X11 autolaunch libdbus falls back to, which would start a bus of its own.
 juce::String ATSPI_BRIDGE_T::session_bus_address() const
 {
-    const auto address = environment ("DBUS_SESSION_BUS_ADDRESS");
+    auto address = environment ("DBUS_SESSION_BUS_ADDRESS");
 
     if (address.isNotEmpty())
         return address;

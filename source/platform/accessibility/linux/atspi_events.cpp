@@ -250,6 +250,7 @@ void ATSPI_EVENTS_T::children_changed (const juce::AccessibilityHandler* parent)
     const auto children = ATSPI_OBJECTS_T::children_of (parent);
 
     std::vector<std::string> paths;
+    paths.reserve (children.size());
 
     for (auto* child : children)
         paths.push_back (objects.path_of (child));

@@ -17,14 +17,14 @@ std::uint32_t atspi_role_of (juce::AccessibilityRole role)
         case ROLE::comboBox: return ATSPI_ROLE_COMBO_BOX;
         case ROLE::image: return ATSPI_ROLE_IMAGE;
         case ROLE::slider: return ATSPI_ROLE_SLIDER;
-        case ROLE::label: return ATSPI_ROLE_LABEL;
+        case ROLE::label:
         case ROLE::staticText: return ATSPI_ROLE_LABEL;
         case ROLE::editableText: return ATSPI_ROLE_ENTRY;
         case ROLE::menuItem: return ATSPI_ROLE_MENU_ITEM;
         case ROLE::menuBar: return ATSPI_ROLE_MENU_BAR;
         case ROLE::popupMenu: return ATSPI_ROLE_POPUP_MENU;
         case ROLE::table: return ATSPI_ROLE_TABLE;
-        case ROLE::tableHeader: return ATSPI_ROLE_TABLE_COLUMN_HEADER;
+        case ROLE::tableHeader:
         case ROLE::column: return ATSPI_ROLE_TABLE_COLUMN_HEADER;
         case ROLE::row: return ATSPI_ROLE_TABLE_ROW;
         case ROLE::cell: return ATSPI_ROLE_TABLE_CELL;

@@ -57,7 +57,7 @@ std::string ATSPI_OBJECTS_T::forget (const juce::AccessibilityHandler& handler)
     if (found == ids.end())
         return {};
 
-    const auto path = std::string (PATH_PREFIX) + "/" + std::to_string (found->second);
+    auto path = std::string (PATH_PREFIX) + "/" + std::to_string (found->second);
     handlers.erase (found->second);
     ids.erase (found);
     return path;

@@ -2,6 +2,8 @@
 
 #include "base/threads/detached_thread.h"
 
+#include <utility>
+
 namespace sonvella
 {
 namespace
@@ -29,7 +31,7 @@ juce::String opener_failure (juce::uint32 exit_code)
 // its exit code whether a browser was started.
 bool launch_browser (const juce::String& url, BROWSER_FAILURE_CALLBACK on_not_started)
 {
-    const auto report = [on_not_started] (const juce::String& reason) {
+    const auto report = [on_not_started = std::move (on_not_started)] (const juce::String& reason) {
         if (on_not_started)
             on_not_started (reason);
     };

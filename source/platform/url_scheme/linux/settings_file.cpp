@@ -47,7 +47,7 @@ int create_sibling (const juce::File& target, mode_t mode, juce::File& made)
 
 bool replace_settings_file (const juce::File& target, std::string_view bytes)
 {
-    const auto path = target.getFullPathName();
+    const auto& path = target.getFullPathName();
 
     if (path.isEmpty() || ! target.getParentDirectory().createDirectory().wasOk())
         return false;
