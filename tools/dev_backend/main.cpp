@@ -35,6 +35,8 @@ namespace
 {
 constexpr const char* HOST = "127.0.0.1";
 constexpr size_t MAX_BODY_BYTES = 16 * 1024;
+// Connections the kernel holds for the accepting thread.
+constexpr int LISTEN_BACKLOG = 128;
 } // namespace
 
 int main (int argc, char** argv)
@@ -83,9 +85,11 @@ int main (int argc, char** argv)
     server.set_payload_max_length (MAX_BODY_BYTES);
     // cpp-httplib sets SO_REUSEPORT by default, which would let a second server share the port
     // and take part of its connections; one listener per port only.
-    server.set_socket_options ([] (socket_t sock) {
+    socket_t listening = INVALID_SOCKET;
+    server.set_socket_options ([&listening] (socket_t sock) {
         int yes = 1;
         ::setsockopt (sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+        listening = sock;
     });
     server.set_pre_routing_handler ([&guard] (const httplib::Request& req, httplib::Response& res) {
         const auto refusal = guard.check (req);
@@ -114,6 +118,11 @@ int main (int argc, char** argv)
         std::cerr << "[dev_backend] cannot listen on " << HOST << ":" << options->port << std::endl;
         return 1;
     }
+
+    // The library listens with a backlog of 5: connections that arrive together (the server takes
+    // up to 32 at once) while the accepting thread is busy would have their handshakes dropped and
+    // wait for the client's retry, a second or more. Listening again raises the backlog.
+    ::listen (listening, LISTEN_BACKLOG);
 
     std::string invited;
 

@@ -6,6 +6,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -320,8 +321,9 @@ class CLIENT_T:
     """One raw connection to the backend that sends at its own pace and notices when the backend
     ends it."""
 
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=DEADLINE)
+    def __init__(self, port, connect_within=DEADLINE):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=connect_within)
+        self.sock.settimeout(DEADLINE)
         self.started = time.monotonic()
         self.received = b""
         self.ended_after = None
@@ -478,7 +480,14 @@ class SLOW_AND_FLOODING_CLIENTS_TEST(BACKEND_TEST):
         backend = self.start()
         before = self.baseline(backend)
         threads_before = status_of(backend.process.pid, "Threads")
-        idle = [CLIENT_T(backend.port) for _ in range(self.MAX_CONNECTIONS)]
+        # The idle ones arrive together while the backend cannot accept them (stopped, as a busy
+        # machine holds it back now and then): the kernel keeps every handshake for it, so none
+        # waits for a retry of its own, which would come after the first ones' time is up.
+        os.kill(backend.process.pid, signal.SIGSTOP)
+        try:
+            idle = [CLIENT_T(backend.port, connect_within=2.0) for _ in range(self.MAX_CONNECTIONS)]
+        finally:
+            os.kill(backend.process.pid, signal.SIGCONT)
         # Once all slots are taken (the backend has accepted them all), every further connection
         # gets its 503 at once, however many come.
         def refused():
