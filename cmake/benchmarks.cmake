@@ -24,15 +24,18 @@ if(benchmark_FOUND AND sonvella_bench_sources)
 endif()
 
 # The click-latency probe clicks through XTest and reads the screen back through Xlib; the resize and
-# start-up probes resize or start a program's window and read the screen back.
+# start-up probes resize or start a program's window and read the screen back. What they share (the
+# display, the pixel read back and the wait for its change) is one small library.
 find_package(X11 QUIET)
-if(SONVELLA_PLATFORM STREQUAL "linux" AND X11_FOUND AND X11_Xtst_FOUND)
-    add_executable(SonvellaClickLatency "${CMAKE_SOURCE_DIR}/tests/bench/linux/click_latency.cpp")
-    target_link_libraries(SonvellaClickLatency PRIVATE X11::X11 X11::Xtst)
-endif()
 if(SONVELLA_PLATFORM STREQUAL "linux" AND X11_FOUND)
+    add_library(SonvellaXProbe STATIC "${CMAKE_SOURCE_DIR}/tests/bench/linux/x_probe.cpp")
+    target_link_libraries(SonvellaXProbe PUBLIC X11::X11)
     add_executable(SonvellaResizeFrames "${CMAKE_SOURCE_DIR}/tests/bench/linux/resize_frames.cpp")
-    target_link_libraries(SonvellaResizeFrames PRIVATE X11::X11)
+    target_link_libraries(SonvellaResizeFrames PRIVATE SonvellaXProbe)
     add_executable(SonvellaStartupTime "${CMAKE_SOURCE_DIR}/tests/bench/linux/startup_time.cpp")
-    target_link_libraries(SonvellaStartupTime PRIVATE X11::X11)
+    target_link_libraries(SonvellaStartupTime PRIVATE SonvellaXProbe)
+    if(X11_Xtst_FOUND)
+        add_executable(SonvellaClickLatency "${CMAKE_SOURCE_DIR}/tests/bench/linux/click_latency.cpp")
+        target_link_libraries(SonvellaClickLatency PRIVATE SonvellaXProbe X11::Xtst)
+    endif()
 endif()

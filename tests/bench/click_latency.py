@@ -20,26 +20,13 @@ milliseconds of the others; figures only, nothing is asserted.
 
 --other LABEL=PATH measures a further build of the program in the same run (an older one, say).
 """
-import argparse
-import os
-import statistics
-import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from sonvella_driver import SONVELLA_APP_T, capture_painted, near, wait_for  # noqa: E402
+from x_bench import argument_parser, empty_plugin, load_average, main_view, parse_programs, run_probe, tail_figures
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-
-PLAY = (68, 136, 255)          # the main view's play button, at design (78, 631)
 MIXER_BUTTON = (1220, 40)      # "Mixer" on the main view
 BACK_BUTTON = (56, 32)         # "< Back" on the mixer
 HEADER_PROBE = (640, 30)       # the mixer's header bar; the main view's canvas there
-
-
-def load_average():
-    with open("/proc/loadavg") as f:
-        return float(f.read().split()[0])
 
 
 def on_screen(app, point):
@@ -64,15 +51,12 @@ class CLICKS_T:
         return len(self.times) + len(self.stuck)
 
 
-def run_probe(tool, probe, clicks, count, seed):
+def run_clicks(tool, probe, clicks, count, seed):
     command = [tool, "--probe", probe, "--clicks", str(count), "--seed", str(seed)]
     for point in clicks:
         command += ["--click", point]
-    result = subprocess.run(command, capture_output=True, text=True, check=False, timeout=60 + count * 5)
-    if result.returncode != 0:
-        raise RuntimeError("the probe failed: " + result.stderr.strip())
     seen = CLICKS_T()
-    for line in result.stdout.splitlines():
+    for line in run_probe(command, timeout=60 + count * 5).splitlines():
         words = line.split()
         if words[0] == "stuck":
             seen.stuck.append(None if words[1] == "lost" else float(words[1]))
@@ -83,58 +67,26 @@ def run_probe(tool, probe, clicks, count, seed):
 
 def measure_program(program, tool, count, seed):
     """Clicks "Mixer" and "< Back" in turn on the program's main view, signed in from a stored session."""
-    app = SONVELLA_APP_T(program)
-    try:
-        app.store_session("bench")
-        app.start()
-        app.wait_for_log("[boot] file logger -> ")
-
-        def shows_main_view():
-            shot = capture_painted(app, os.path.join(app.home, "main.png"))
-            return near(app.design_pixel(shot, 78, 631), PLAY)
-        wait_for(shows_main_view, what="the main view")
-
+    with main_view(program) as app:
         clicks = [on_screen(app, app.design_to_window(*MIXER_BUTTON)), on_screen(app, app.design_to_window(*BACK_BUTTON))]
-        seen = run_probe(tool, on_screen(app, app.design_to_window(*HEADER_PROBE)), clicks, count, seed)
+        seen = run_clicks(tool, on_screen(app, app.design_to_window(*HEADER_PROBE)), clicks, count, seed)
         changes = sum(1 for line in app.log_lines() if line.startswith("[mvp_view] active state -> "))
         if changes != count:
             print("  note: %d clicks, %d state changes logged" % (count, changes), file=sys.stderr)
-        app.stop()
-        return seen
-    finally:
-        app.close()
+    return seen
 
 
 def measure_empty(program, tool, count, seed):
     """Clicks the empty plug-in's editor, which swaps its colour on every click."""
-    app = SONVELLA_APP_T(program, window_name="EmptyPlugin")
-    try:
-        app.start()
-        capture_painted(app, os.path.join(app.home, "first-paint.png"))
+    with empty_plugin(program) as app:
         _, _, width, height = app.geometry()
         click = on_screen(app, (width // 2, height // 2))
-        seen = run_probe(tool, on_screen(app, (width // 4, height * 3 // 4)), [click], count, seed)
-        app.stop()
-        return seen
-    finally:
-        app.close()
-
-
-def percentile(values, share):
-    """The value below which `share` of the sorted values lie (nearest rank)."""
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, max(0, int(round(share * len(ordered))) - 1))]
-
-
-def figures_of(seen):
-    if not seen.times:
-        return None
-    return {"min": min(seen.times), "median": statistics.median(seen.times), "p90": percentile(seen.times, 0.90),
-            "p99": percentile(seen.times, 0.99), "max": max(seen.times)}
+        seen = run_clicks(tool, on_screen(app, (width // 4, height * 3 // 4)), [click], count, seed)
+    return seen
 
 
 def summary(name, seen):
-    figures = figures_of(seen)
+    figures = tail_figures(seen.times)
     stuck = "%d stuck" % len(seen.stuck)
     if seen.stuck:
         released = [t for t in seen.stuck if t is not None]
@@ -146,22 +98,10 @@ def summary(name, seen):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("program")
-    parser.add_argument("empty_program")
-    parser.add_argument("--tool", default=os.path.join(ROOT, "build", "SonvellaClickLatency"),
-                        help="the probe (default build/SonvellaClickLatency)")
+    parser = argument_parser(__doc__, "SonvellaClickLatency")
     parser.add_argument("--clicks", type=int, default=250, help="clicks on each program in each round (default 250)")
     parser.add_argument("--rounds", type=int, default=4, help="turns of each program (default 4)")
-    parser.add_argument("--other", action="append", default=[], metavar="LABEL=PATH",
-                        help="a further build of the program to measure in the same run")
-    args = parser.parse_args(argv[1:])
-
-    programs = [("Sonvella", args.program, measure_program)]
-    for other in args.other:
-        label, _, path = other.partition("=")
-        programs.append((label, path, measure_program))
-    programs.append(("EmptyPlugin", args.empty_program, measure_empty))
+    args, programs = parse_programs(parser, argv, measure_program, measure_empty)
 
     seen = {name: CLICKS_T() for name, _, _ in programs}
     loads = []
@@ -176,9 +116,9 @@ def main(argv):
           "(load average %.1f to %.1f):" % (args.rounds, args.clicks, min(loads), max(loads)))
     for name, _, _ in programs:
         print(summary(name, seen[name]))
-    empty = figures_of(seen["EmptyPlugin"])
+    empty = tail_figures(seen["EmptyPlugin"].times)
     for name, _, _ in programs[:-1]:
-        figures = figures_of(seen[name])
+        figures = tail_figures(seen[name].times)
         if figures is None or empty is None:
             continue
         print("%-14s median %.2f x, p90 %.2f x, p99 %.2f x, max %.2f x the empty plug-in's"

@@ -26,19 +26,6 @@ namespace sonvella
 {
 namespace
 {
-const char* const STATE_NAMES[] = {
-    "MAIN_VIEW",
-    "MIDI_FULL_VIEW",
-    "ONBOARDING_WELCOME",
-    "ONBOARDING_AGREEMENTS",
-    "ONBOARDING_SIGN_IN_EMAIL",
-    "ONBOARDING_SIGN_IN_CODE",
-    "ONBOARDING_NOT_INVITED",
-    "MIXER_VIEW",
-    "ARRANGER_VIEW",
-    "RECORDINGS_VIEW",
-};
-
 juce::String design_text()
 {
     int size = 0;
@@ -294,14 +281,15 @@ const bool registered = [] {
             ->Unit (benchmark::kMillisecond);
 
     for (const auto* kind : { "repaint", "redraw" })
-        for (const auto* name : STATE_NAMES)
+        for (int32_t view_state = 0; view_state < VIEW_STATE_COUNT; ++view_state)
             for (const auto size : sizes)
             {
+                const auto name = view_state_name (view_state);
                 const auto redraw = juce::String (kind) == "redraw";
                 benchmark::RegisterBenchmark ((juce::String ("renderer/") + kind + "/" + name + "/" + juce::String (size.w) + "x"
                                                + juce::String (size.h))
                                                   .toRawUTF8(),
-                                              [name, size, redraw] (benchmark::State& s) { repaint_state (s, name, size.w, size.h, redraw); })
+                                              [name, size, redraw] (benchmark::State& s) { repaint_state (s, name.toRawUTF8(), size.w, size.h, redraw); })
                     ->Unit (benchmark::kMillisecond);
             }
 

@@ -17,75 +17,34 @@ Prints median / p90 / p99 / max in milliseconds; figures only, nothing is assert
 
 --other LABEL=PATH measures a further build of the program in the same run (an older one, say).
 """
-import argparse
-import os
-import statistics
-import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from sonvella_driver import SONVELLA_APP_T, capture_painted, near, wait_for  # noqa: E402
-
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-
-PLAY = (68, 136, 255)          # the main view's play button, at design (78, 631)
+from x_bench import argument_parser, empty_plugin, load_average, main_view, parse_programs, run_probe, tail_figures
 
 
-def load_average():
-    with open("/proc/loadavg") as f:
-        return float(f.read().split()[0])
-
-
-def run_probe(tool, window, extra_height, steps, passes):
+def run_resizes(tool, window, extra_height, steps, passes):
     command = [tool, "--window", str(window), "--from", "1280,720", "--to", "3840,2160",
                "--steps", str(steps), "--passes", str(passes), "--extra-height", str(extra_height)]
-    result = subprocess.run(command, capture_output=True, text=True, check=False, timeout=120 + steps * passes * 5)
-    if result.returncode != 0:
-        raise RuntimeError("the probe failed: " + result.stderr.strip())
-    lines = result.stdout.split()
+    lines = run_probe(command, timeout=120 + steps * passes * 5).split()
     return [float(v) for v in lines if v != "timeout"], sum(1 for v in lines if v == "timeout")
 
 
 def measure_program(program, tool, steps, passes):
-    app = SONVELLA_APP_T(program)
-    try:
-        app.store_session("bench")
-        app.start()
-        app.wait_for_log("[boot] file logger -> ")
-
-        def shows_main_view():
-            shot = capture_painted(app, os.path.join(app.home, "main.png"))
-            return near(app.design_pixel(shot, 78, 631), PLAY)
-        wait_for(shows_main_view, what="the main view")
-        figures = run_probe(tool, app.window, app.content_top, steps, passes)
-        app.stop()
-        return figures
-    finally:
-        app.close()
+    with main_view(program) as app:
+        figures = run_resizes(tool, app.window, app.content_top, steps, passes)
+    return figures
 
 
 def measure_empty(program, tool, steps, passes):
-    app = SONVELLA_APP_T(program, window_name="EmptyPlugin")
-    try:
-        app.start()
-        capture_painted(app, os.path.join(app.home, "first-paint.png"))
-        figures = run_probe(tool, app.window, 0, steps, passes)
-        app.stop()
-        return figures
-    finally:
-        app.close()
-
-
-def percentile(values, share):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, max(0, int(round(share * len(ordered))) - 1))]
+    with empty_plugin(program) as app:
+        figures = run_resizes(tool, app.window, 0, steps, passes)
+    return figures
 
 
 def summary(name, figures, timeouts):
-    if not figures:
+    values = tail_figures(figures)
+    if values is None:
         return "%-14s no frame was seen (%d timeouts)" % (name, timeouts), None
-    values = {"median": statistics.median(figures), "p90": percentile(figures, 0.90),
-              "p99": percentile(figures, 0.99), "max": max(figures)}
     text = "%-14s %4d frames  median %6.1f  p90 %6.1f  p99 %6.1f  max %6.1f ms" % (
         name, len(figures), values["median"], values["p90"], values["p99"], values["max"])
     if timeouts:
@@ -94,23 +53,11 @@ def summary(name, figures, timeouts):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("program")
-    parser.add_argument("empty_program")
-    parser.add_argument("--tool", default=os.path.join(ROOT, "build", "SonvellaResizeFrames"),
-                        help="the probe (default build/SonvellaResizeFrames)")
+    parser = argument_parser(__doc__, "SonvellaResizeFrames")
     parser.add_argument("--steps", type=int, default=40, help="sizes from 1280 x 720 to 3840 x 2160 (default 40)")
     parser.add_argument("--passes", type=int, default=3, help="passes through the sizes in each round (default 3)")
     parser.add_argument("--rounds", type=int, default=2, help="turns of each program (default 2)")
-    parser.add_argument("--other", action="append", default=[], metavar="LABEL=PATH",
-                        help="a further build of the program to measure in the same run")
-    args = parser.parse_args(argv[1:])
-
-    programs = [("Sonvella", args.program, measure_program)]
-    for other in args.other:
-        label, _, path = other.partition("=")
-        programs.append((label, path, measure_program))
-    programs.append(("EmptyPlugin", args.empty_program, measure_empty))
+    args, programs = parse_programs(parser, argv, measure_program, measure_empty)
 
     figures = {name: [] for name, _, _ in programs}
     timeouts = {name: 0 for name, _, _ in programs}

@@ -16,20 +16,13 @@ only, nothing is asserted.
 
 --other LABEL=PATH measures a further build of the program in the same run (an older one, say).
 """
-import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-
-
-def load_average():
-    with open("/proc/loadavg") as f:
-        return float(f.read().split()[0])
+from x_bench import argument_parser, load_average, parse_programs, run_probe
 
 
 def start_once(tool, program, window_name):
@@ -39,32 +32,19 @@ def start_once(tool, program, window_name):
         env["HOME"] = home
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             env.pop(name, None)
-        result = subprocess.run([tool, "--name", window_name, "--", program], capture_output=True, text=True,
-                                env=env, check=False, timeout=60)
-        if result.returncode != 0 or result.stdout.strip() == "timeout":
-            raise RuntimeError("the probe failed: " + (result.stderr.strip() or result.stdout.strip()))
-        mapped, painted, settled, rss = result.stdout.split()
+        output = run_probe([tool, "--name", window_name, "--", program], timeout=60, env=env)
+        if output.strip() == "timeout":
+            raise RuntimeError("the probe failed: timeout")
+        mapped, painted, settled, rss = output.split()
         return float(painted) / 1000.0, float(settled) / 1000.0, int(rss)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("program")
-    parser.add_argument("empty_program")
-    parser.add_argument("--tool", default=os.path.join(ROOT, "build", "SonvellaStartupTime"),
-                        help="the probe (default build/SonvellaStartupTime)")
+    parser = argument_parser(__doc__, "SonvellaStartupTime")
     parser.add_argument("--runs", type=int, default=7, help="starts of each program (default 7)")
-    parser.add_argument("--other", action="append", default=[], metavar="LABEL=PATH",
-                        help="a further build of the program to measure in the same run")
-    args = parser.parse_args(argv[1:])
-
-    programs = [("Sonvella", args.program, "Sonvella")]
-    for other in args.other:
-        label, _, path = other.partition("=")
-        programs.append((label, path, "Sonvella"))
-    programs.append(("EmptyPlugin", args.empty_program, "EmptyPlugin"))
+    args, programs = parse_programs(parser, argv, "Sonvella", "EmptyPlugin")
 
     times = {name: [] for name, _, _ in programs}
     settled = {name: [] for name, _, _ in programs}

@@ -12,14 +12,13 @@
 // Coordinates are the root window's. The clicks go to the --click points in turn; before each one
 // the pointer rests there for a random pause, so the clicks fall at every phase of the program's
 // timers and of the screen refresh.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "x_probe.h"
+
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -28,13 +27,8 @@
 
 namespace
 {
-using CLOCK_T = std::chrono::steady_clock;
-
-struct POINT_T
-{
-    int x = 0;
-    int y = 0;
-};
+using x_probe::CLOCK_T;
+using x_probe::POINT_T;
 
 struct OPTIONS_T
 {
@@ -48,20 +42,6 @@ struct OPTIONS_T
     unsigned seed = 1;
 };
 
-constexpr auto POLL_PAUSE = std::chrono::microseconds (250);
-
-std::optional<std::pair<int, int>> parse_pair (const char* text)
-{
-    int a = 0;
-    int b = 0;
-    char rest = 0;
-
-    if (std::sscanf (text, "%d,%d%c", &a, &b, &rest) != 2)
-        return std::nullopt;
-
-    return std::make_pair (a, b);
-}
-
 std::optional<OPTIONS_T> parse_options (int argc, char** argv)
 {
     OPTIONS_T options;
@@ -71,19 +51,19 @@ std::optional<OPTIONS_T> parse_options (int argc, char** argv)
     {
         const std::string name = argv[i];
         const char* value = argv[i + 1];
-        const auto pair = parse_pair (value);
+        const auto pair = x_probe::parse_pair (value);
 
         if (name == "--probe" && pair)
         {
-            options.probe = { pair->first, pair->second };
+            options.probe = *pair;
             has_probe = true;
         }
         else if (name == "--click" && pair)
-            options.clicks.push_back ({ pair->first, pair->second });
-        else if (name == "--pause-ms" && pair && pair->first >= 0 && pair->second >= pair->first)
+            options.clicks.push_back (*pair);
+        else if (name == "--pause-ms" && pair && pair->x >= 0 && pair->y >= pair->x)
         {
-            options.pause_min_ms = pair->first;
-            options.pause_max_ms = pair->second;
+            options.pause_min_ms = pair->x;
+            options.pause_max_ms = pair->y;
         }
         else if (name == "--clicks")
             options.count = std::atoi (value);
@@ -102,18 +82,6 @@ std::optional<OPTIONS_T> parse_options (int argc, char** argv)
         return std::nullopt;
 
     return options;
-}
-
-unsigned long read_pixel (Display* display, Window root, POINT_T point)
-{
-    auto* image = XGetImage (display, root, point.x, point.y, 1, 1, AllPlanes, ZPixmap);
-
-    if (image == nullptr)
-        return ~0ul;
-
-    const auto value = XGetPixel (image, 0, 0);
-    XDestroyImage (image);
-    return value;
 }
 
 // Presses and releases the left button at once, as a quick click does.
@@ -137,13 +105,10 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = x_probe::open_display();
 
     if (display == nullptr)
-    {
-        std::fprintf (stderr, "cannot open the X display\n");
         return 1;
-    }
 
     int event_base = 0, error_base = 0, major = 0, minor = 0;
 
@@ -164,29 +129,17 @@ int main (int argc, char** argv)
         XSync (display, False);
         std::this_thread::sleep_for (std::chrono::milliseconds (pause_ms (random)));
 
-        const auto before = read_pixel (display, root, options->probe);
+        const auto before = x_probe::read_pixel (display, root, options->probe);
         const auto clicked = CLOCK_T::now();
         click (display);
 
-        const auto changed_by = [&] (CLOCK_T::time_point deadline) -> std::optional<CLOCK_T::time_point> {
-            while (CLOCK_T::now() < deadline)
-            {
-                if (read_pixel (display, root, options->probe) != before)
-                    return CLOCK_T::now();
-
-                std::this_thread::sleep_for (POLL_PAUSE);
-            }
-
-            return std::nullopt;
+        const auto changed_by = [&] (std::chrono::milliseconds limit) {
+            return x_probe::wait_for_change (display, root, options->probe, before, clicked + limit);
         };
 
-        const auto milliseconds = [&] (CLOCK_T::time_point changed) {
-            return std::chrono::duration<double, std::milli> (changed - clicked).count();
-        };
-
-        if (const auto changed = changed_by (clicked + std::chrono::milliseconds (options->stuck_ms)))
+        if (const auto changed = changed_by (std::chrono::milliseconds (options->stuck_ms)))
         {
-            std::printf ("%.3f\n", milliseconds (*changed));
+            std::printf ("%.3f\n", x_probe::milliseconds_between (clicked, changed->at));
         }
         else
         {
@@ -195,8 +148,8 @@ int main (int argc, char** argv)
             XTestFakeMotionEvent (display, -1, target.x, target.y, CurrentTime);
             XFlush (display);
 
-            if (const auto late = changed_by (clicked + std::chrono::milliseconds (options->timeout_ms)))
-                std::printf ("stuck %.3f\n", milliseconds (*late));
+            if (const auto late = changed_by (std::chrono::milliseconds (options->timeout_ms)))
+                std::printf ("stuck %.3f\n", x_probe::milliseconds_between (clicked, late->at));
             else
                 std::printf ("stuck lost\n");
         }

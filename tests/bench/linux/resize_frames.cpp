@@ -9,8 +9,7 @@
 //
 // Each pass starts at the --from size and grows to the --to size in N equal steps; the window is
 // E pixels taller than each size (a menu bar above the editor).
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "x_probe.h"
 
 #include <chrono>
 #include <cstdio>
@@ -21,24 +20,19 @@
 
 namespace
 {
-using CLOCK_T = std::chrono::steady_clock;
+using x_probe::CLOCK_T;
+using x_probe::POINT_T;
 
 struct OPTIONS_T
 {
     Window window = 0;
-    int from_w = 1280, from_h = 720;
-    int to_w = 3840, to_h = 2160;
+    POINT_T from { 1280, 720 };
+    POINT_T to { 3840, 2160 };
     int steps = 40;
     int passes = 5;
     int extra_height = 0;
     int timeout_ms = 3000;
 };
-
-bool parse_pair (const char* text, int& a, int& b)
-{
-    char rest = 0;
-    return std::sscanf (text, "%d,%d%c", &a, &b, &rest) == 2;
-}
 
 std::optional<OPTIONS_T> parse_options (int argc, char** argv)
 {
@@ -48,15 +42,14 @@ std::optional<OPTIONS_T> parse_options (int argc, char** argv)
     {
         const std::string name = argv[i];
         const char* value = argv[i + 1];
+        const auto pair = x_probe::parse_pair (value);
 
         if (name == "--window")
             options.window = (Window) std::strtoul (value, nullptr, 0);
-        else if (name == "--from" && parse_pair (value, options.from_w, options.from_h))
-        {
-        }
-        else if (name == "--to" && parse_pair (value, options.to_w, options.to_h))
-        {
-        }
+        else if (name == "--from" && pair)
+            options.from = *pair;
+        else if (name == "--to" && pair)
+            options.to = *pair;
         else if (name == "--steps")
             options.steps = std::atoi (value);
         else if (name == "--passes")
@@ -70,22 +63,10 @@ std::optional<OPTIONS_T> parse_options (int argc, char** argv)
     }
 
     if (argc % 2 == 0 || options.window == 0 || options.steps <= 0 || options.passes <= 0 || options.timeout_ms <= 0
-        || options.to_w <= options.from_w || options.to_h <= options.from_h)
+        || options.to.x <= options.from.x || options.to.y <= options.from.y)
         return std::nullopt;
 
     return options;
-}
-
-unsigned long read_pixel (Display* display, Window root, int x, int y)
-{
-    auto* image = XGetImage (display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-
-    if (image == nullptr)
-        return ~0ul;
-
-    const auto value = XGetPixel (image, 0, 0);
-    XDestroyImage (image);
-    return value;
 }
 } // namespace
 
@@ -101,52 +82,36 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = x_probe::open_display();
 
     if (display == nullptr)
-    {
-        std::fprintf (stderr, "cannot open the X display\n");
         return 1;
-    }
 
     const auto root = DefaultRootWindow (display);
 
     for (int pass = 0; pass < options->passes; ++pass)
     {
-        XMoveResizeWindow (display, options->window, 0, 0, (unsigned) options->from_w,
-                           (unsigned) (options->from_h + options->extra_height));
+        XMoveResizeWindow (display, options->window, 0, 0, (unsigned) options->from.x,
+                           (unsigned) (options->from.y + options->extra_height));
         XSync (display, False);
         // The shrunk window settles before the first step is timed.
         std::this_thread::sleep_for (std::chrono::milliseconds (500));
 
         for (int step = 1; step <= options->steps; ++step)
         {
-            const auto w = options->from_w + (options->to_w - options->from_w) * step / options->steps;
-            const auto h = options->from_h + (options->to_h - options->from_h) * step / options->steps;
-            const auto corner_x = w - 2;
-            const auto corner_y = h + options->extra_height - 2;
-            const auto before = read_pixel (display, root, corner_x, corner_y);
+            const auto w = options->from.x + (options->to.x - options->from.x) * step / options->steps;
+            const auto h = options->from.y + (options->to.y - options->from.y) * step / options->steps;
+            const POINT_T corner { w - 2, h + options->extra_height - 2 };
+            const auto before = x_probe::read_pixel (display, root, corner);
             const auto asked = CLOCK_T::now();
 
             XResizeWindow (display, options->window, (unsigned) w, (unsigned) (h + options->extra_height));
             XFlush (display);
 
             const auto deadline = asked + std::chrono::milliseconds (options->timeout_ms);
-            std::optional<CLOCK_T::time_point> painted;
 
-            while (CLOCK_T::now() < deadline)
-            {
-                if (read_pixel (display, root, corner_x, corner_y) != before)
-                {
-                    painted = CLOCK_T::now();
-                    break;
-                }
-
-                std::this_thread::sleep_for (std::chrono::microseconds (250));
-            }
-
-            if (painted)
-                std::printf ("%.3f\n", std::chrono::duration<double, std::milli> (*painted - asked).count());
+            if (const auto painted = x_probe::wait_for_change (display, root, corner, before, deadline))
+                std::printf ("%.3f\n", x_probe::milliseconds_between (asked, painted->at));
             else
                 std::printf ("timeout\n");
 

@@ -6,7 +6,8 @@
 // ends the program. tests/bench/startup_time.py runs it in turns over several programs.
 //
 //   SonvellaStartupTime --name NAME [--timeout-ms T] -- PROGRAM [ARGUMENTS...]
-#include <X11/Xlib.h>
+#include "x_probe.h"
+
 #include <X11/Xutil.h>
 
 #include <fcntl.h>
@@ -16,34 +17,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace
 {
-using CLOCK_T = std::chrono::steady_clock;
-constexpr int SETTLE_MS = 500;
-
-unsigned long read_pixel (Display* display, Window root, int x, int y)
-{
-    auto* image = XGetImage (display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-
-    if (image == nullptr)
-        return ~0ul;
-
-    const auto value = XGetPixel (image, 0, 0);
-    XDestroyImage (image);
-    return value;
-}
+using x_probe::CLOCK_T;
+constexpr auto SETTLE = std::chrono::milliseconds (500);
 
 bool has_name (Display* display, Window window, const std::string& name)
 {
@@ -73,11 +61,6 @@ long resident_kib (pid_t pid)
 int ignore_error (Display*, XErrorEvent*)
 {
     return 0;
-}
-
-double milliseconds_since (CLOCK_T::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (CLOCK_T::now() - start).count();
 }
 } // namespace
 
@@ -112,20 +95,17 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = x_probe::open_display();
 
     if (display == nullptr)
-    {
-        std::fprintf (stderr, "cannot open the X display\n");
         return 1;
-    }
 
     XSetErrorHandler (ignore_error);
     const auto root = DefaultRootWindow (display);
-    const auto centre_x = DisplayWidth (display, DefaultScreen (display)) / 2;
-    const auto centre_y = DisplayHeight (display, DefaultScreen (display)) / 2;
+    const x_probe::POINT_T centre { DisplayWidth (display, DefaultScreen (display)) / 2,
+                                    DisplayHeight (display, DefaultScreen (display)) / 2 };
     XSelectInput (display, root, SubstructureNotifyMask);
-    const auto before = read_pixel (display, root, centre_x, centre_y);
+    const auto before = x_probe::read_pixel (display, root, centre);
     XSync (display, False);
 
     const auto started = CLOCK_T::now();
@@ -167,7 +147,7 @@ int main (int argc, char** argv)
 
         for (const auto window : mapped_windows)
             if (has_name (display, window, name))
-                mapped_ms = milliseconds_since (started);
+                mapped_ms = x_probe::milliseconds_between (started, CLOCK_T::now());
 
         if (! mapped_ms)
         {
@@ -176,34 +156,31 @@ int main (int argc, char** argv)
         }
     }
 
-    while (mapped_ms && ! painted_ms && CLOCK_T::now() < deadline)
+    if (mapped_ms)
     {
-        if (read_pixel (display, root, centre_x, centre_y) != before)
+        if (const auto painted = x_probe::wait_for_change (display, root, centre, before, deadline))
         {
-            painted_ms = milliseconds_since (started);
+            painted_ms = x_probe::milliseconds_between (started, painted->at);
             rss = resident_kib (pid);
-            break;
         }
-
-        std::this_thread::sleep_for (std::chrono::microseconds (250));
     }
 
     // The first picture may not be the last one of the start (a window laid out again at its real
     // size): the start has settled once the pixel has not changed for a while.
     auto settled_ms = painted_ms;
-    auto last = read_pixel (display, root, centre_x, centre_y);
+    auto last = x_probe::read_pixel (display, root, centre);
     auto last_change = CLOCK_T::now();
 
-    while (painted_ms && CLOCK_T::now() - last_change < std::chrono::milliseconds (SETTLE_MS) && CLOCK_T::now() < deadline)
+    while (painted_ms)
     {
-        if (const auto now = read_pixel (display, root, centre_x, centre_y); now != last)
-        {
-            last = now;
-            last_change = CLOCK_T::now();
-            settled_ms = milliseconds_since (started);
-        }
+        const auto change = x_probe::wait_for_change (display, root, centre, last, std::min (last_change + SETTLE, deadline));
 
-        std::this_thread::sleep_for (std::chrono::microseconds (250));
+        if (! change)
+            break;
+
+        last = change->pixel;
+        last_change = change->at;
+        settled_ms = x_probe::milliseconds_between (started, change->at);
     }
 
     kill (pid, SIGKILL);
