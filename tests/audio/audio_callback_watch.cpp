@@ -15,6 +15,8 @@
 //                            takes its locks): a count above zero shows the trap sees them
 //   SONVELLA_WATCH_REPORT    the figures are written as JSON, when the program exits, to this path
 //                            with ".<process id>" added (child processes inherit the preload)
+//   SONVELLA_WATCH_LOCK_MEMORY  when "1", the program's memory is locked (mlockall) as it starts,
+//                            as real-time audio programs may do, to see what page faults cost
 //
 // A range is "offset:size" in hexadecimal, the symbol's value and size in the executable (as nm
 // prints them), several separated by commas. Without SONVELLA_WATCH_TRAP nothing is unwound and
@@ -22,6 +24,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unwind.h>
 
@@ -105,6 +108,7 @@ struct WATCH_T
 {
     RANGES_T trapped, control;
     bool armed = false;
+    bool memory_locked = false;
     const char* report_path = nullptr;
 
     std::atomic<uint64_t> trapped_calls[CALL_KINDS] {};
@@ -308,6 +312,8 @@ __attribute__ ((constructor)) void start_watch()
     parse_ranges (std::getenv ("SONVELLA_WATCH_CONTROL"), base, watch.control);
     watch.armed = watch.trapped.count > 0;
     watch.report_path = std::getenv ("SONVELLA_WATCH_REPORT");
+    if (const char* lock = std::getenv ("SONVELLA_WATCH_LOCK_MEMORY"); lock != nullptr && std::strcmp (lock, "1") == 0)
+        watch.memory_locked = mlockall (MCL_CURRENT | MCL_FUTURE) == 0;
 }
 
 __attribute__ ((destructor)) void write_report()
@@ -321,11 +327,12 @@ __attribute__ ((destructor)) void write_report()
         return;
     const auto callbacks = watch.callbacks.load();
     std::fprintf (out, "{\"callbacks\": %llu, \"worst_us\": %.3f, \"mean_us\": %.3f, \"p50_us\": %.0f, \"p99_us\": %.0f, "
-                       "\"p999_us\": %.0f, \"faulting_callbacks\": %llu, \"armed\": %s, \"unwinds\": %llu, ",
+                       "\"p999_us\": %.0f, \"faulting_callbacks\": %llu, \"memory_locked\": %s, \"armed\": %s, \"unwinds\": %llu, ",
                   static_cast<unsigned long long> (callbacks), watch.worst_ns.load() / 1000.0,
                   callbacks > 0 ? watch.total_ns.load() / 1000.0 / static_cast<double> (callbacks) : 0.0,
                   percentile_us (0.5), percentile_us (0.99), percentile_us (0.999),
-                  static_cast<unsigned long long> (watch.faulting_callbacks.load()), watch.armed ? "true" : "false",
+                  static_cast<unsigned long long> (watch.faulting_callbacks.load()), watch.memory_locked ? "true" : "false",
+                  watch.armed ? "true" : "false",
                   static_cast<unsigned long long> (watch.unwinds.load()));
     write_calls (out, "trapped", watch.trapped_calls);
     std::fprintf (out, ", ");

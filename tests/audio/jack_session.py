@@ -187,9 +187,12 @@ def symbol_ranges(binary, *names):
     return ",".join(ranges)
 
 
-def watch_env(library, report_prefix, trapped="", control=""):
-    """The environment that preloads the callback watch into a program."""
+def watch_env(library, report_prefix, trapped="", control="", lock_memory=False):
+    """The environment that preloads the callback watch into a program (and, with `lock_memory`,
+    locks the program's memory as it starts)."""
     env = {"LD_PRELOAD": library, "SONVELLA_WATCH_REPORT": report_prefix}
+    if lock_memory:
+        env["SONVELLA_WATCH_LOCK_MEMORY"] = "1"
     if trapped:
         env["SONVELLA_WATCH_TRAP"] = trapped
         env["SONVELLA_WATCH_CONTROL"] = control

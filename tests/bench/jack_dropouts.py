@@ -16,7 +16,7 @@ never pass or fail.
 
     xvfb-run -a -s "-screen 0 3840x2160x24" python3 tests/bench/jack_dropouts.py \\
         build/Sonvella_artefacts/Release/Standalone/Sonvella build/EmptyPlugin_artefacts/Release/Standalone/EmptyPlugin \\
-        --build build [--seconds 60] [--quiet-seconds 20]
+        --build build [--seconds 60] [--quiet-seconds 20] [--lock-memory]
 
 It serves the development backend on 127.0.0.1:18787 and the appcast on 127.0.0.1:18788, the ports of
 a development build, like the end-to-end tests: run it under their lock
@@ -289,6 +289,8 @@ def main():
     parser.add_argument("--build", default="build", help="the build folder with the test client, the watch and the backend")
     parser.add_argument("--seconds", type=float, default=60.0, help="how long the interface works (at least)")
     parser.add_argument("--quiet-seconds", type=float, default=20.0, help="the server and test clients alone first")
+    parser.add_argument("--lock-memory", action="store_true",
+                        help="lock both programs' memory as they start (mlockall), to see what page faults cost")
     args = parser.parse_args()
 
     probe_program = os.path.join(args.build, "SonvellaJackProbe")
@@ -329,7 +331,8 @@ def main():
                                          ("sonvella", args.program, "Sonvella")):
                 home = os.path.join(folder, "home_" + name)
                 write_jack_settings(home, title, probes[name].name, mute_input=False)
-                env = dict(server.env, **watch_env(watch, os.path.join(folder, "watch_" + name)))
+                env = dict(server.env, **watch_env(watch, os.path.join(folder, "watch_" + name),
+                                                   lock_memory=args.lock_memory))
                 apps[name] = SONVELLA_APP_T(program, home=home, env=env, window_name=title)
                 cleanups.append(apps[name].close)
                 apps[name].start()
@@ -369,6 +372,9 @@ def main():
     period_ms = PERIOD * 1000.0 / RATE
     print("JACK dummy driver, %d Hz, %d-frame periods (%.3f ms); load average %s"
           % (RATE, PERIOD, period_ms, " ".join("%.2f" % v for v in os.getloadavg())))
+    if args.lock_memory:
+        print("memory locked (mlockall): Sonvella %s, EmptyPlugin %s"
+              % tuple("yes" if reports[n]["memory_locked"] else "refused" for n in ("sonvella", "empty")))
     print()
     print("%-44s %8s %13s %13s %13s %10s" % ("phase", "seconds", "server xruns", "client xruns", "per minute",
                                              "stolen ms"))

@@ -42,10 +42,8 @@ bool has_readable_exponents (const juce::String& path_data)
     return true;
 }
 
-// The framework's SVG path reader steps one character on past an "H" or "V" that has no number
-// after it, and so past the end of the text when nothing but spaces and commas follows (it reads
-// outside the string). Path data that ends in such a command counts as path data that does not
-// parse.
+// Path data that ends in an "H" or "V" without its number counts as path data that does not
+// parse, so that such a node keeps its text or fill instead of an icon of no area.
 bool ends_with_a_complete_command (const juce::String& path_data)
 {
     auto last = path_data.getCharPointer().findTerminatingNull();
@@ -62,7 +60,7 @@ bool ends_with_a_complete_command (const juce::String& path_data)
     return true;
 }
 
-// Path data the framework's path reader can read safely.
+// Path data the framework's path reader reads correctly.
 bool is_readable_path_data (const juce::String& path_data)
 {
     return has_readable_exponents (path_data) && ends_with_a_complete_command (path_data);

@@ -248,6 +248,31 @@ TEST (FIGMA_NODE_RENDERER, IconPathWithoutAreaLeavesTheNodeAsIfItHadNoIcon)
     EXPECT_TRUE (same_pixels (snapshot (renderer), draw_fitted_text_reference (node, juce::Colours::white)));
 }
 
+// What follows the last number of a line command ("H", "V") that is no number ends the path there:
+// the icon is the path before it. The framework's path reader once stepped past the end of the
+// text over such a tail (the sanitized build reports the read).
+TEST (FIGMA_NODE_RENDERER, IconPathWithATailAfterItsLastLineCommandDrawsThePathBeforeIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "M0 0 H10 V10 H0 V0 ],", "M0 0 H10 V10 H0 V0" },
+        { "M0 0 L10 0 L10 10 L0 10 V0 x", "M0 0 L10 0 L10 10 L0 10 V0" },
+        { "M0 0 V10 H10 V0 H0 ]", "M0 0 V10 H10 V0 H0" },
+    };
+
+    for (const auto& [with_tail, path] : cases)
+    {
+        SCOPED_TRACE (with_tail);
+        auto node = make_text (0, 0, 40, 40, "");
+        node.has_icon = true;
+        node.svg_path = path;
+        const auto expected = paint_node (node);
+        ASSERT_FALSE (all_clear (expected));
+
+        node.svg_path = with_tail;
+        EXPECT_TRUE (same_pixels (paint_node (node), expected));
+    }
+}
+
 TEST (FIGMA_NODE_RENDERER, ToggleWithOnlyActiveFillIsInvisibleWhileOffAndFilledWhileOn)
 {
     auto node = make_control ("toggle", "accept_terms", 24, 24);
