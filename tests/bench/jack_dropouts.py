@@ -37,31 +37,26 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "audio"))
 
 from jack_session import PERIOD, RATE, JACK_SERVER_T, PROBE_T, read_watch_report, watch_env, write_jack_settings  # noqa: E402
-from sonvella_driver import DEV_BACKEND_T, MENU_BAR_HEIGHT, SONVELLA_APP_T, run, wait_for  # noqa: E402
+from design_points import (ACCEPT_PRIVACY, ACCEPT_TERMS, CODE_FIELD, CONTINUE, EMAIL_FIELD, GET_STARTED,  # noqa: E402
+                           SEND_CODE, VERIFY)
+from sonvella_driver import (AUDIO_MENU_X, DEV_BACKEND_T, HELP_MENU_X, MENU_BAR_HEIGHT, SONVELLA_APP_T, run,  # noqa: E402
+                             wait_for)
 
 WIDTH, HEIGHT = 3840, 2160
 INVITED = "ann@example.com"
 NOT_INVITED = "zed@example.com"
 STATE = "[mvp_view] active state -> "
 
-# Control centres in design units.
-GET_STARTED = (640, 448)
-ACCEPT_PRIVACY = (412, 276)
-ACCEPT_TERMS = (412, 332)
-CONTINUE = (640, 468)
-EMAIL_FIELD = (640, 272)
-SEND_CODE = (640, 344)
+# Control centres in design units, besides the onboarding controls of design_points.
 BACK_FROM_NOT_INVITED = (640, 420)
-CODE_FIELD = (640, 276)
-VERIFY = (640, 352)
 BACK = (56, 32)
 SUB_VIEWS = (((860, 648), "MIDI_FULL_VIEW"), ((1220, 40), "MIXER_VIEW"), ((1220, 102), "ARRANGER_VIEW"),
              ((1220, 164), "RECORDINGS_VIEW"))
 
-# The menus on the menu bar, in window pixels, and the items chosen (1 = first); the items' height
-# and the border above the first in the menus' pop-ups.
-AUDIO_MENU_X, AUDIO_SETTINGS = 30, 1
-HELP_MENU_X, CHECK_FOR_UPDATES = 90, 1
+# The items chosen in the menus (1 = first); the items' height and the border above the first in the
+# menus' pop-ups.
+AUDIO_SETTINGS = 1
+CHECK_FOR_UPDATES = 1
 MENU_ITEM_HEIGHT, MENU_BORDER = 22, 2
 
 APPCAST = """<?xml version="1.0" encoding="utf-8"?>

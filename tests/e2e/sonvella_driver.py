@@ -22,6 +22,9 @@ DEFAULT_DEADLINE = 60.0
 DESIGN_WIDTH = 1280.0
 DESIGN_HEIGHT = 720.0
 MENU_BAR_HEIGHT = 24
+# The menus' places on the menu bar, in window pixels: "Audio", then "Help".
+AUDIO_MENU_X = 30
+HELP_MENU_X = 90
 
 
 def release_keys():

@@ -8,7 +8,8 @@ import shlex
 import tempfile
 import unittest
 
-from sonvella_driver import MENU_BAR_HEIGHT, SONVELLA_APP_T, capture_painted, pixel, run, wait_for
+from sonvella_driver import (AUDIO_MENU_X, HELP_MENU_X, MENU_BAR_HEIGHT, SONVELLA_APP_T, capture_painted, pixel, run,
+                             wait_for)
 
 PROGRAM = os.environ["SONVELLA_APP"]
 WEBSITE_URL = os.environ.get("SONVELLA_WEBSITE_URL", "https://sonvella.app")
@@ -16,10 +17,6 @@ WEBSITE_URL = os.environ.get("SONVELLA_WEBSITE_URL", "https://sonvella.app")
 BACKGROUND = (17, 20, 24)  # the window background around the view
 CANVAS = (26, 26, 46)      # the design's background
 
-
-# The menus' places on the menu bar, in window pixels: "Audio", then "Help".
-AUDIO_MENU_X = 30
-HELP_MENU_X = 90
 
 # The stand-in for the desktop's URL opener: records the address it was given.
 BROWSER = """#!/bin/sh

@@ -7,19 +7,14 @@ import threading
 import unittest
 import urllib.parse
 
-from sonvella_driver import SONVELLA_APP_T, wait_for
+from design_points import ACCEPT_PRIVACY, ACCEPT_TERMS, CONTINUE, GET_STARTED, GOOGLE
+from sonvella_driver import HELP_MENU_X, SONVELLA_APP_T, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
 API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
 WEBSITE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_WEBSITE_URL", ""))
 
-# Control centres in design units, and the Help menu's place on the menu bar in window pixels.
-GET_STARTED = (640, 448)
-ACCEPT_PRIVACY = (412, 276)
-ACCEPT_TERMS = (412, 332)
-CONTINUE = (640, 468)
-GOOGLE = (640, 456)
-HELP_MENU_X = 90
+# "Check for Updates..." is the Help menu's first item.
 CHECK_FOR_UPDATES = 1
 
 STATE = "[mvp_view] active state -> "

@@ -13,6 +13,8 @@ import unittest
 import urllib.parse
 import urllib.request
 
+from design_points import (ACCEPT_PRIVACY, ACCEPT_TERMS, CODE_FIELD, CONTINUE, EMAIL_FIELD, GET_STARTED, GOOGLE,
+                           SEND_CODE, VERIFY)
 from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, capture_painted, has_dev_backend, near, session_path, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
@@ -22,17 +24,7 @@ API_BASE = "http://127.0.0.1:%s" % API_BASE_URL.port
 INVITED = "ann@example.com"
 NOT_INVITED = "zed@example.com"
 
-# Control centres in design units.
-GET_STARTED = (640, 448)
-ACCEPT_PRIVACY = (412, 276)
-ACCEPT_TERMS = (412, 332)
-CONTINUE = (640, 468)
-EMAIL_FIELD = (640, 272)
-SEND_CODE = (640, 344)
-GOOGLE = (640, 456)
-CODE_FIELD = (640, 276)
-VERIFY = (640, 352)
-PLAY = (78, 631)               # the main view's play button
+PLAY = (78, 631)               # the main view's play button, in design units
 
 BLUE = (68, 136, 255)          # the play button, the welcome screen's "Get Started"
 

@@ -19,6 +19,18 @@ protected:
         context.current_state = ONBOARDING_SIGN_IN_EMAIL;
     }
 
+    // The code screen as a code request for ada@example.com leaves it: the address and the
+    // challenge "ch-1" in the context.
+    void go_to_the_code_screen()
+    {
+        {
+            const juce::ScopedLock hold (context.lock);
+            context.user_email = "ada@example.com";
+            context.challenge_token = "ch-1";
+        }
+        context.current_state = ONBOARDING_SIGN_IN_CODE;
+    }
+
     // A backend that issues `challenge` for every code request and accepts "123456".
     void answer_as_backend (const std::string& challenge = "ch-1")
     {
@@ -154,11 +166,7 @@ TEST_F (EMAIL_SIGNIN, UnreachableBackendLeavesTheCodeScreenWithoutAChallenge)
 TEST_F (EMAIL_SIGNIN, OnlySixDigitsAreSentAsACode)
 {
     answer_as_backend();
-    {
-        const juce::ScopedLock hold (context.lock);
-        context.user_email = "ada@example.com";
-        context.challenge_token = "ch-1";
-    }
+    go_to_the_code_screen();
 
     for (const auto* code : { "12345", "1234567", "12345a", "12 456", "", "１２３４５６" })
     {
@@ -192,12 +200,7 @@ TEST_F (EMAIL_SIGNIN, WrongCodeStaysOnTheMainViewWithoutASession)
 TEST_F (EMAIL_SIGNIN, VerifyReplyWithoutATokenSignsNobodyIn)
 {
     answer_with ([] (const auto&) { return json_reply (200, "{\"role\":\"artist\"}"); });
-    {
-        const juce::ScopedLock hold (context.lock);
-        context.user_email = "ada@example.com";
-        context.challenge_token = "ch-1";
-    }
-    context.current_state = ONBOARDING_SIGN_IN_CODE;
+    go_to_the_code_screen();
 
     type ("code", "123456");
     press ("verify_code_button_click");
@@ -212,12 +215,7 @@ TEST_F (EMAIL_SIGNIN, ASessionTheNextStartCouldNotReadIsRefusedNotStored)
     // start would find no session and the user would be signed out without a word.
     const auto role = std::string (70000, 'r');
     answer_with ([role] (const auto&) { return json_reply (200, R"({"token":"tok-9","role":")" + role + R"("})"); });
-    {
-        const juce::ScopedLock hold (context.lock);
-        context.user_email = "ada@example.com";
-        context.challenge_token = "ch-1";
-    }
-    context.current_state = ONBOARDING_SIGN_IN_CODE;
+    go_to_the_code_screen();
 
     type ("code", "123456");
     press ("verify_code_button_click");
@@ -261,12 +259,7 @@ TEST_F (EMAIL_SIGNIN, ResendFailuresAndAMissingAddress)
 
     // A not-invited answer to a resend is just a failure: the view stays.
     answer_with ([] (const auto&) { return json_reply (403, "{\"error\":\"not_invited\"}"); });
-    {
-        const juce::ScopedLock hold (context.lock);
-        context.user_email = "ada@example.com";
-        context.challenge_token = "ch-1";
-    }
-    context.current_state = ONBOARDING_SIGN_IN_CODE;
+    go_to_the_code_screen();
     press ("resend_code_button_click");
     ASSERT_TRUE (wait_for_line ("[auth] resend failed: not_invited"));
     EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
