@@ -10,6 +10,7 @@
 #include "platform/menus/main_menu_bar.h"
 #include "platform/updates/updater_win.h"
 #include "platform/url_scheme/url_scheme_interface.h"
+#include "shell/initial_window_bounds.h"
 #include "shell/window_size.h"
 
 #include "platform/audio/standalone_holder.h"
@@ -70,13 +71,20 @@ void configure_host_window (juce::Component& editor)
 {
     if (auto* window = editor.findParentComponentOfClass<juce::DocumentWindow>())
     {
-        // The first time only: from here on the window uses the native title bar.
+        // The first time only: from here on the window uses the native title bar. The first size
+        // is the editor's below the menu bar, on the screen the window opens on (the wrapper
+        // centres the window on the main display, and sizes it by its content, the editor).
         if (! window->isUsingNativeTitleBar())
         {
             window->setUsingNativeTitleBar (true);
             window->setResizable (true, true);
             window->setResizeLimits (WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT, WINDOW_MAX_WIDTH, WINDOW_MAX_HEIGHT);
-            window->centreWithSize (WINDOW_INITIAL_WIDTH, WINDOW_INITIAL_HEIGHT);
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            {
+                const auto bounds = initial_window_bounds (display->userArea);
+                editor.setSize (bounds.getWidth(), bounds.getHeight() - MENU_BAR_HEIGHT);
+                window->setBounds (bounds);
+            }
         }
 
         window->setBackgroundColour (APP_BACKGROUND_COLOUR);

@@ -48,10 +48,10 @@ def wait_for(condition, deadline=DEFAULT_DEADLINE, what="condition", poll=0.05):
         time.sleep(poll)
 
 
-def run(*command, timeout=20):
+def run(*command, timeout=20, env=None):
     """Runs a helper program; one that hangs (import sometimes does on a bare X server) counts as failed."""
     try:
-        return subprocess.run(command, capture_output=True, text=True, check=False, timeout=timeout)
+        return subprocess.run(command, capture_output=True, text=True, check=False, timeout=timeout, env=env)
     except subprocess.TimeoutExpired:
         return subprocess.CompletedProcess(command, 124, "", "timed out")
 
@@ -77,7 +77,7 @@ class SONVELLA_APP_T:
         self.content_top = MENU_BAR_HEIGHT
 
     # --- life cycle -------------------------------------------------------------------------
-    def start(self):
+    def start(self, wait_for_window=True):
         release_keys()
         env = dict(os.environ)
         env["HOME"] = self.home
@@ -96,7 +96,8 @@ class SONVELLA_APP_T:
         finally:
             if self.stderr_path:
                 stderr.close()
-        self.window = wait_for(self._find_window, what="the Sonvella window")
+        if wait_for_window:
+            self.window = wait_for(self._find_window, what="the Sonvella window")
         return self
 
     def stop(self, deadline=DEFAULT_DEADLINE):
@@ -140,6 +141,14 @@ class SONVELLA_APP_T:
             if geometry is not None and geometry[2] >= 320 and geometry[3] >= 200:
                 return window
         return None
+
+    def find_window_of_any_size(self):
+        """The program's main window as soon as it shows, whatever its size; None until then."""
+        if self.window is None:
+            found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                        "^%s$" % self.window_name).stdout.split()
+            self.window = found[0] if found else None
+        return self.window
 
     def _read_geometry(self, window):
         values = {}
