@@ -106,6 +106,17 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         # One mouse and one screen: the end-to-end runs never overlap.
         RUN_SERIAL TRUE)
 endforeach()
+# The window, keyboard, menu-bar and resize runs once more under a real window manager (openbox,
+# in a desktop session of its own), which frames, places and focuses the window.
+add_test(NAME e2e.under_window_manager
+    COMMAND "${Python3_EXECUTABLE}" desktops.py run openbox --
+            "${Python3_EXECUTABLE}" -m unittest -v test_smoke test_keyboard test_desktop.MENU_BAR_TEST test_navigation
+    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/e2e")
+set_tests_properties(e2e.under_window_manager PROPERTIES
+    ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_DEV_BACKEND=$<$<TARGET_EXISTS:SonvellaDevBackend>:$<TARGET_FILE:SonvellaDevBackend>>;SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL};SONVELLA_WEBSITE_URL=${SONVELLA_WEBSITE_URL};PYTHONDONTWRITEBYTECODE=1"
+    SKIP_REGULAR_EXPRESSION "SKIPPED:"
+    TIMEOUT 900
+    RUN_SERIAL TRUE)
 
 # The real program on a real JACK server (jackd with its dummy driver, private to the test): a JACK
 # client of the tests plays a known signal through it and checks what comes back, sample for

@@ -80,6 +80,9 @@ test_packages=(
     desktop-file-utils appstream lintian
     # the Windows registry writer, cross-built and run under Wine
     g++-mingw-w64-x86-64-posix wine64
+    # real desktops for the window's end-to-end tests: window managers on Xvfb (openbox, GNOME's
+    # mutter, KWin), the Wayland compositors mutter and weston with Xwayland, and xwininfo
+    openbox mutter kwin-x11 weston xwayland x11-utils
 )
 
 # Asking for a target of the test suite asks for its tools too.

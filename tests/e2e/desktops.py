@@ -7,8 +7,10 @@ together with it (not waited for, as at the start of a login session). Each desk
 D-Bus session bus and runtime folder, so nothing of the user's or another test's session is
 touched. `DESKTOP_T.open (name)` starts one; it is a context manager.
 
-Also usable from the command line, to count how the window opens on each desktop:
+Also usable from the command line, to count how the window opens on each desktop, or to run a
+command (a test suite) on one:
     python3 desktops.py count <program> [--launches N] [--desktops a,b] [--modes before,together]
+    python3 desktops.py run <desktop> -- <command>...
 """
 import glob
 import os
@@ -296,14 +298,32 @@ def count(program, launches, desktops, modes):
                   flush=True)
 
 
+def run_under(name, command):
+    """Runs a command in a session of the desktop (started first and waited for); its exit code."""
+    reason = DESKTOP_T.missing(name)
+    if reason:
+        print("SKIPPED: %s: %s" % (name, reason), flush=True)
+        return 0
+    with DESKTOP_T.open(name) as desktop:
+        print("desktop: %s on %s" % (name, desktop.env["DISPLAY"]), flush=True)
+        return subprocess.run(command, env=desktop.full_env(), check=False).returncode
+
+
 if __name__ == "__main__":
     import argparse
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["count"])
-    parser.add_argument("program")
-    parser.add_argument("--launches", type=int, default=20)
-    parser.add_argument("--desktops", default=",".join(DESKTOP_T.NAMES))
-    parser.add_argument("--modes", default="before,together")
+    commands = parser.add_subparsers(dest="command", required=True)
+    counting = commands.add_parser("count", help="count how the window opens on each desktop")
+    counting.add_argument("program")
+    counting.add_argument("--launches", type=int, default=20)
+    counting.add_argument("--desktops", default=",".join(DESKTOP_T.NAMES))
+    counting.add_argument("--modes", default="before,together")
+    running = commands.add_parser("run", help="run a command on a desktop: run <desktop> -- <command>...")
+    running.add_argument("desktop", choices=DESKTOP_T.NAMES)
+    running.add_argument("rest", nargs=argparse.REMAINDER)
     arguments = parser.parse_args()
-    count(arguments.program, arguments.launches, arguments.desktops.split(","), arguments.modes.split(","))
-    sys.exit(0)
+    if arguments.command == "count":
+        count(arguments.program, arguments.launches, arguments.desktops.split(","), arguments.modes.split(","))
+        sys.exit(0)
+    rest = arguments.rest[1:] if arguments.rest[:1] == ["--"] else arguments.rest
+    sys.exit(run_under(arguments.desktop, rest))

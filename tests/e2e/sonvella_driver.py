@@ -151,13 +151,14 @@ class SONVELLA_APP_T:
         return self.window
 
     def _read_geometry(self, window):
-        values = {}
-        for line in run("xdotool", "getwindowgeometry", "--shell", window).stdout.splitlines():
-            key, _, value = line.partition("=")
-            if value.lstrip("-").isdigit():
-                values[key] = int(value)
-        if all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
-            return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+        """(x, y, width, height) of the window on the screen. xwininfo reads the position as the
+        server has it, also inside a window manager's frame (xdotool adds the frame's offset
+        twice there)."""
+        info = run("xwininfo", "-id", window).stdout
+        values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", info, re.M))
+        if len(values) == 4:
+            return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                    int(values["Width"]), int(values["Height"]))
         return None
 
     def geometry(self):
@@ -206,6 +207,8 @@ class SONVELLA_APP_T:
         again."""
         for _ in range(3):
             before = set(self.windows())
+            # Under a window manager a window the last choice opened may cover the menu bar.
+            run("xdotool", "windowraise", self.window)
             run("xdotool", "mousemove", "--window", self.window, str(menu_x), str(MENU_BAR_HEIGHT // 2))
             run("xdotool", "click", "--window", self.window, "1")
             # The menu's pop-up is a new window of the program.
@@ -230,7 +233,7 @@ class SONVELLA_APP_T:
 
     def press_keys(self, *keys, delay_ms=30):
         """Presses keys by their X names ("Tab", "shift+Tab", "Return", "space") in the window."""
-        result = run("xdotool", "key", "--window", self.window, "--delay", str(delay_ms), *keys)
+        result = run("xdotool", "key", "--clearmodifiers", "--delay", str(delay_ms), *keys)
         if result.returncode != 0:
             raise RuntimeError("xdotool key failed: " + result.stderr)
 
