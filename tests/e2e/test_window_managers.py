@@ -1,7 +1,8 @@
 """The window on real desktops: each started headless in a session of its own, before the program
 (and settled) or together with it (as at the start of a login session), the program the session's
-first client. The window opens at the design's size below the menu bar, and shows the welcome
-screen (read back where the X server holds the window's pixels).
+first client. The window opens at the design's size below the menu bar, centred where the desktop
+lets the program choose, and shows the welcome screen (read back where the X server holds the
+window's pixels).
 
 The rest of the end-to-end suite runs once more under a window manager (cmake/tests.cmake).
 """
@@ -14,25 +15,27 @@ from sonvella_driver import SONVELLA_APP_T, capture_painted, near
 
 PROGRAM = os.environ["SONVELLA_APP"]
 
-# The window of 1280 x 720 below the 24-pixel menu bar. (Where it goes is counted by
-# `desktops.py count`, not asserted here: now and then the framework moves a window that a window
-# manager is still framing to the frame's first corner.)
+# The window of 1280 x 720 below the 24-pixel menu bar, centred on the 1920 x 1080 screen: a
+# window manager puts its frame's top-left corner where the program asked (north-west gravity) and
+# hangs its title bar below.
 SIZE = (1280, 744)
-# (desktop, whether import reads the window's pixels): those of an Xwayland window are the
-# compositor's.
+FRAME_AT = (320, 168)
+# (desktop, whether the program's wish decides where a new window goes, whether import reads the
+# window's pixels): weston places each new window itself, and the pixels of an Xwayland window are
+# the compositor's.
 DESKTOPS = (
-    ("openbox", True),
-    ("mutter-x11", True),
-    ("mutter-wayland", False),
-    ("weston", False),
+    ("openbox", True, True),
+    ("mutter-x11", True, True),
+    ("mutter-wayland", True, False),
+    ("weston", False, False),
 )
 CANVAS = (26, 26, 46)          # the welcome screen's background
 ACCENT = (68, 136, 255)        # its "Get Started" button, 220 x 56 at 530, 420
 
 
 class WINDOW_MANAGER_TEST(unittest.TestCase):
-    def test_the_window_opens_at_its_size_on_each_desktop(self):
-        for name, readable in DESKTOPS:
+    def test_the_window_opens_at_its_size_and_centred_on_each_desktop(self):
+        for name, placed_as_asked, readable in DESKTOPS:
             reason = DESKTOP_T.missing(name)
             if reason:
                 print("SKIPPED: %s: %s" % (name, reason))
@@ -42,8 +45,10 @@ class WINDOW_MANAGER_TEST(unittest.TestCase):
                         DESKTOP_T.open(name, wait=(started == "before")) as desktop, CURRENT_DISPLAY_T(desktop):
                     app = SONVELLA_APP_T(PROGRAM, env=desktop.env)
                     with app.start(wait_for_window=False):
-                        _, size = settled_geometry(app)
+                        frame, size = settled_geometry(app)
                         self.assertEqual(size, SIZE)
+                        if placed_as_asked:
+                            self.assertEqual(frame[:2], FRAME_AT)
                         if readable:
                             with tempfile.TemporaryDirectory() as shots:
                                 shot = capture_painted(app, os.path.join(shots, "welcome.png"))
