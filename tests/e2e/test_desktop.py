@@ -65,7 +65,7 @@ class MENU_BAR_TEST(unittest.TestCase):
         self.assertEqual(self.app._read_geometry(settings)[2:], (560, 520))
         # A window manager keeps the settings window above the program's (it belongs to it): moved
         # aside, as a user would, it leaves the menu bar free.
-        run("xdotool", "windowmove", settings, 1300, 500)
+        run("xdotool", "windowmove", settings, "1300", "500")
 
         self.app.choose_from_menu(HELP_MENU_X, 3, lambda: os.path.exists(self.opened), "the browser")
         with open(self.opened) as f:
