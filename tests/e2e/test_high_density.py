@@ -91,8 +91,18 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
             app_env.update(env or {})
             with SONVELLA_APP_T(PROGRAM, env=app_env) as app:
                 app.wait_for_log("[boot] file logger -> ")
-                wait_for(lambda: app.geometry()[2:] == (1280 * scale, 744 * scale),
-                         what="the window at %d x %d" % (1280 * scale, 744 * scale), deadline=20)
+                size = (1280 * scale, 744 * scale)
+
+                # The window found first may be replaced as the window is set up (slowly at large
+                # scales): look for it anew until one has the size.
+                def shown_at_size():
+                    window = app._find_window()
+                    geometry = app._read_geometry(window) if window else None
+                    if geometry is not None and geometry[2:] == size:
+                        app.window = window
+                        return True
+                    return False
+                wait_for(shown_at_size, what="the window at %d x %d" % size, deadline=20)
                 if not look:
                     self.assertEqual(app.stop(), 0)
                     return
