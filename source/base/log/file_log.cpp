@@ -93,6 +93,9 @@ void start_file_log()
     }
 
     log_line ("[boot] file logger -> " + file.getFullPathName());
+
+    // Now that there is a log: why a folder variable was passed over in finding it.
+    user_app_data_directory();
 }
 
 juce::String escape_log_line (const juce::String& line)

@@ -1,6 +1,7 @@
 #include "base/files/home_folder.h"
 
 #include "base/log/file_log.h"
+#include "base/process_instances.h"
 #include "base/text/strict_text.h"
 
 #include <pwd.h>
@@ -202,12 +203,18 @@ juce::File xdg_base_folder (const char* variable, const char* fallback)
         if (fault == nullptr)
             return juce::File (juce::String::fromUTF8 (value));
 
-        // This one would otherwise name another folder than the user's, silently.
+        // This one would otherwise name another folder than the user's, silently. It is said once
+        // there is a log to say it in: the log's own folder is looked up before.
         static std::mutex lock;
         static std::set<std::string> said;
         const std::lock_guard<std::mutex> hold (lock);
+        bool has_log = false;
+        {
+            const juce::ScopedLock hold_logger (logger_lock());
+            has_log = juce::Logger::getCurrentLogger() != nullptr;
+        }
 
-        if (said.insert (variable).second)
+        if (has_log && said.insert (variable).second)
             log_line (juce::String ("[boot] ") + variable + " " + fault + "; ~/" + fallback + " is used instead");
     }
 
