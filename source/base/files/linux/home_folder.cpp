@@ -185,7 +185,8 @@ juce::File earlier_app_data_directory()
 
     const auto earlier = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 
-    if (earlier == user_app_data_directory())
+    // With HOME "/" the framework names "//.config", which is /.config, the folder of today.
+    if (earlier == user_app_data_directory() || path_fault (earlier.getFullPathName().toRawUTF8()) != nullptr)
         return {};
 
     return earlier;
