@@ -183,7 +183,7 @@ juce::File earlier_app_data_directory()
     if (user_home_folder().getFullPathName().isEmpty())
         return {};
 
-    const auto earlier = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    auto earlier = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 
     // With HOME "/" the framework names "//.config", which is /.config, the folder of today.
     if (earlier == user_app_data_directory() || path_fault (earlier.getFullPathName().toRawUTF8()) != nullptr)
