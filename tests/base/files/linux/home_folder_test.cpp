@@ -93,6 +93,10 @@ TEST (HOME_FOLDER, XdgFoldersTakeOnlySoundValuesAndSayOnceWhenOneIsNotText)
         { "absolute", std::string ("/srv/data"), "/srv/data" },
         { "Latin-1", std::string ("/srv/d\xe9j\xe0"), own + "/.local/share" },
         { "Latin-1 again", std::string ("/srv/\xe9t\xe9"), own + "/.local/share" },
+        // The framework takes ".." out by the text, the kernel after following a link, and the
+        // framework reads the second as /srv/a/data where the kernel reads /srv/data.
+        { "dots", std::string ("/srv/../data"), own + "/.local/share" },
+        { "doubled slashes", std::string ("/srv//a/../data"), own + "/.local/share" },
     };
 
     for (const auto& c : cases)
