@@ -80,3 +80,5 @@ sonvella_add_fuzz_target(session_file FINDINGS "[BFGHLO]_*" "L2_*" LIBRARIES nlo
 sonvella_add_fuzz_target(signin_states)
 sonvella_add_fuzz_target(url_handler_files)
 sonvella_add_fuzz_target(design FINDINGS "[BGHLO]_*" "L2_*" SEEDS "${CMAKE_SOURCE_DIR}/resources/design.json")
+sonvella_add_fuzz_target(log_line FINDINGS "W_*")
+sonvella_add_fuzz_target(home_paths FINDINGS "X_*")

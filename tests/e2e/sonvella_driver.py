@@ -75,6 +75,8 @@ class SONVELLA_APP_T:
         self.window = None
         # Height above the editor inside the window: the menu bar.
         self.content_top = MENU_BAR_HEIGHT
+        # The folder of the program's files, when XDG_CONFIG_HOME names one (not HOME's .config).
+        self.config_home = None
 
     # --- life cycle -------------------------------------------------------------------------
     def start(self, wait_for_window=True):
@@ -259,7 +261,7 @@ class SONVELLA_APP_T:
     # --- log --------------------------------------------------------------------------------
     @property
     def log_path(self):
-        return os.path.join(self.home, ".config", "Sonvella", "sonvella.log")
+        return os.path.join(self.config_home or os.path.join(self.home, ".config"), "Sonvella", "sonvella.log")
 
     def log_lines(self):
         try:

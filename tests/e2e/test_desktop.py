@@ -1,5 +1,6 @@
 """The program on the desktop: its menu bar (the About box, the audio settings window and the website),
-its registration as the handler of its links, and starts without HOME or without a usable home folder."""
+its registration as the handler of its links, starts without HOME or without a usable home folder,
+and its files where XDG_CONFIG_HOME says."""
 import glob
 import grp
 import os
@@ -9,7 +10,7 @@ import tempfile
 import unittest
 
 from sonvella_driver import (AUDIO_MENU_X, HELP_MENU_X, MENU_BAR_HEIGHT, SONVELLA_APP_T, capture_painted, pixel, run,
-                             wait_for)
+                             session_path, store_session, wait_for)
 
 PROGRAM = os.environ["SONVELLA_APP"]
 WEBSITE_URL = os.environ.get("SONVELLA_WEBSITE_URL", "https://sonvella.app")
@@ -100,19 +101,32 @@ class URL_SCHEME_REGISTRATION_TEST(unittest.TestCase):
 
 class NO_HOME_TEST(unittest.TestCase):
     def test_without_a_usable_home_the_window_opens_and_nothing_is_written(self):
-        """HOME empty, relative or not UTF-8 text: the program runs, says why once on standard error
-        and writes nothing, neither under "/" nor in its working folder nor in the folder that the
-        bytes of HOME name or one beside it, not even when it quits."""
+        """HOME empty, relative, not UTF-8 text, or one the framework would read as another folder
+        (with "." or ".." components or doubled slashes): the program runs, says why once on
+        standard error and writes nothing, neither under "/" nor in its working folder nor in the
+        folder that HOME names to the kernel or to the framework, not even when it quits."""
         root_config_existed = os.path.exists("/.config")
-        for home, reason in (("", "HOME is empty"), ("relative/home", "HOME is relative"),
-                             (b"jos\xe9", "HOME is not UTF-8 text")):
+        # (HOME, why it is refused, the folders it names to the kernel and to the framework, made
+        # inside the test's folder when HOME is given relative to it here).
+        rows = (("", "HOME is empty", ()), ("relative/home", "HOME is relative", ()),
+                # A Latin-1 home folder that exists: nothing may be saved in it under another name.
+                (b"jos\xe9", "HOME is not UTF-8 text", (b"jos\xe9",)),
+                # The framework reads these two as the working folder, and the next one expands
+                # "~" with HOME again until the stack overflows.
+                ("/./.", "HOME has a . or .. component", ()),
+                ("/../~", "HOME has a . or .. component", ()),
+                # home/y to the kernel, home/a/y to the framework.
+                ("home//a//../y", "HOME has doubled slashes", ("home/y", "home/a/y")))
+        for home, reason, named in rows:
             with self.subTest(home=home), tempfile.TemporaryDirectory() as folder:
                 working = os.path.join(folder, "working")
                 os.makedirs(working)
-                if isinstance(home, bytes):
-                    # A Latin-1 home folder that exists: nothing may be saved in it under another name.
-                    home = os.path.join(os.fsencode(folder), home)
-                    os.makedirs(home)
+                base = os.fsencode(folder) if isinstance(home, bytes) else folder
+                folders = [os.path.join(base, relative) for relative in named]
+                if named:
+                    home = os.path.join(base, home)
+                for each in folders:
+                    os.makedirs(each)
                 stderr_path = os.path.join(folder, "stderr.txt")
                 app = SONVELLA_APP_T(PROGRAM, cwd=working, env={"HOME": home}, stderr_path=stderr_path)
                 try:
@@ -129,11 +143,11 @@ class NO_HOME_TEST(unittest.TestCase):
                 self.assertEqual(os.listdir(working), [])
                 # Nothing beside it either, under a name its bytes were misread as.
                 self.assertEqual(sorted(os.listdir(folder)), sorted(["stderr.txt", "window.png", "working"]
-                                 + ([os.fsdecode(os.path.basename(home))] if isinstance(home, bytes) else [])))
-                if isinstance(home, bytes):
-                    # The desktop's libraries may keep their caches in it; the program keeps nothing.
+                                 + list({os.fsdecode(relative).split("/")[0] for relative in named})))
+                # The desktop's libraries may keep their caches in them; the program keeps nothing.
+                for each in folders:
                     for ours in (b".config/Sonvella", b".local/share/applications"):
-                        self.assertFalse(os.path.exists(os.path.join(home, ours)), ours)
+                        self.assertFalse(os.path.exists(os.path.join(os.fsencode(each), ours)), (each, ours))
                 self.assertEqual(os.path.exists("/.config"), root_config_existed)
 
     def test_with_home_unset_the_accounts_home_is_used(self):
@@ -170,6 +184,47 @@ class NO_HOME_TEST(unittest.TestCase):
                 app.close()
             with open(stderr_path, encoding="utf-8", errors="replace") as f:
                 self.assertNotIn("no usable home folder", f.read())
+
+
+class XDG_CONFIG_HOME_TEST(unittest.TestCase):
+    def test_the_programs_files_follow_xdg_config_home(self):
+        """The log, the stored session and the link registration go where XDG_CONFIG_HOME says, as
+        the desktop's other programs' settings do; a session an earlier version stored in
+        ~/.config still opens the main view, and moves there. A value the framework would read as
+        the working folder is ignored, said once, and ~/.config used."""
+        with tempfile.TemporaryDirectory() as folder:
+            home = os.path.join(folder, "home")
+            config = os.path.join(folder, "config")
+            working = os.path.join(folder, "working")
+            os.makedirs(working)
+            store_session(home, "tok-earlier")
+            earlier = session_path(home)
+            moved = os.path.join(config, "Sonvella", "sonvella_mac_app_auth.json")
+
+            app = SONVELLA_APP_T(PROGRAM, home=home, cwd=working, env={"XDG_CONFIG_HOME": config})
+            app.config_home = config
+            try:
+                app.start()
+                app.wait_for_log("[auth] stored session moved from %s to %s" % (earlier, moved))
+                app.wait_for_log("[mvp_view] resuming signed-in session for ann@example.com")
+                wait_for(lambda: os.path.exists(os.path.join(config, "mimeapps.list")), what="mimeapps.list in XDG_CONFIG_HOME")
+                self.assertEqual(app.stop(), 0)
+            finally:
+                app.close()
+            self.assertFalse(os.path.exists(os.path.join(home, ".config", "Sonvella", "sonvella.log")))
+            self.assertFalse(os.path.exists(earlier))
+
+            app = SONVELLA_APP_T(PROGRAM, home=home, cwd=working, env={"XDG_CONFIG_HOME": "/../"})
+            try:
+                app.start()
+                app.wait_for_log("[boot] file logger -> " + os.path.join(home, ".config", "Sonvella", "sonvella.log"))
+                app.wait_for_log("[boot] XDG_CONFIG_HOME has a . or .. component; ~/.config is used instead")
+                wait_for(lambda: os.path.exists(os.path.join(home, ".config", "mimeapps.list")), what="mimeapps.list in ~/.config")
+                self.assertEqual(app.stop(), 0)
+            finally:
+                app.close()
+            self.assertEqual(sum("XDG_CONFIG_HOME" in l for l in app.log_lines()), 1)
+            self.assertEqual(os.listdir(working), [])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 """The program on a high-density screen: each way a desktop asks for a scale of 2 opens the window at
-twice the design's size in the screen's pixels, with the design drawn at the doubled positions.
+twice the design's size in the screen's pixels, with the design drawn at the doubled positions; and
+a desktop that asks for a scale no screen can show (any X client can set the resource database)
+gets one between 1 and 8.
 
 Each case runs on an X server of its own (Xvfb, no window manager) big enough for the doubled
 window, kept from resetting when its last client leaves, so a resource set before the program
@@ -21,10 +23,10 @@ ACCENT = (68, 136, 255)     # the "Get Started" button, 220 x 56 at 530, 420 of 
 class X_SERVER_T:
     """An Xvfb of its own on a free display number."""
 
-    def __init__(self, *args):
+    def __init__(self, *args, screen="3200x2000"):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "3200x2000x24", "-nolisten", "tcp", "-noreset"]
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen + "x24", "-nolisten", "tcp", "-noreset"]
             + list(args),
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -76,10 +78,11 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
         result = subprocess.run(["xrdb", "-nocpp", "-merge"], input=text, text=True, capture_output=True)
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def open_window(self, scale, server_args=(), env=None, prepare=None):
-        """Starts the program on a new X server and checks its window at `scale`: its size and the
-        welcome screen's background and button on either side of the button's left edge."""
-        server = X_SERVER_T(*server_args)
+    def open_window(self, scale, server_args=(), env=None, prepare=None, screen="3200x2000", look=True):
+        """Starts the program on a new X server and checks its window at `scale`: its size and (with
+        `look`) the welcome screen's background and button on either side of the button's left
+        edge."""
+        server = X_SERVER_T(*server_args, screen=screen)
         try:
             os.environ["DISPLAY"] = server.display
             if prepare is not None:
@@ -88,8 +91,21 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
             app_env.update(env or {})
             with SONVELLA_APP_T(PROGRAM, env=app_env) as app:
                 app.wait_for_log("[boot] file logger -> ")
-                wait_for(lambda: app.geometry()[2:] == (1280 * scale, 744 * scale),
-                         what="the window at %d x %d" % (1280 * scale, 744 * scale), deadline=20)
+                size = (1280 * scale, 744 * scale)
+
+                # The window found first may be replaced as the window is set up (slowly at large
+                # scales): look for it anew until one has the size.
+                def shown_at_size():
+                    window = app._find_window()
+                    geometry = app._read_geometry(window) if window else None
+                    if geometry is not None and geometry[2:] == size:
+                        app.window = window
+                        return True
+                    return False
+                wait_for(shown_at_size, what="the window at %d x %d" % size, deadline=20)
+                if not look:
+                    self.assertEqual(app.stop(), 0)
+                    return
 
                 shot = capture_painted(app, os.path.join(self.shots.name, "window.png"))
                 menu_bar = 24 * scale
@@ -129,6 +145,17 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
     def test_screen_of_192_dpi(self):
         # With GNOME's "automatic" scaling-factor of 0, where gsettings is installed, or none.
         self.open_window(2, server_args=("-dpi", "192"))
+
+    def test_scales_no_screen_can_show_are_kept_between_1_and_8(self):
+        # (what the desktop asks for, the scale the window opens at). A scale of 8 opens the window
+        # at 10240 x 5952 pixels, on a screen that holds it.
+        desktops = (("Xft.dpi: inf", {}, 1), ("Xft.dpi: nan", {}, 1), ("Xft.dpi: 48", {}, 1),
+                    ("Xft.dpi: 2000", {}, 8), ("", {"GDK_SCALE": "100"}, 8))
+        for resources, env, scale in desktops:
+            with self.subTest(resources=resources, env=env):
+                prepare = (lambda text=resources: self.set_resources(text + "\n")) if resources else None
+                self.open_window(scale, env=env, prepare=prepare, screen="10240x6000" if scale == 8 else "3200x2000",
+                                 look=scale == 1)
 
 
 if __name__ == "__main__":

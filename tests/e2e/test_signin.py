@@ -14,8 +14,9 @@ import urllib.parse
 import urllib.request
 
 from design_points import (ACCEPT_PRIVACY, ACCEPT_TERMS, CODE_FIELD, CONTINUE, EMAIL_FIELD, GET_STARTED, GOOGLE,
-                           SEND_CODE, VERIFY)
-from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, capture_painted, has_dev_backend, near, session_path, wait_for
+                           RESEND, SEND_CODE, VERIFY)
+from sonvella_driver import (DEV_BACKEND_T, SONVELLA_APP_T, capture_painted, has_dev_backend, near, run, session_path,
+                             wait_for)
 
 PROGRAM = os.environ["SONVELLA_APP"]
 API_BASE_URL = urllib.parse.urlsplit(os.environ.get("SONVELLA_API_BASE_URL", ""))
@@ -64,7 +65,8 @@ class SIGNIN_STEPS:
         invites = os.path.join(self.folder, "invites")
         with open(invites, "w") as f:
             f.write("# invited testers\n%s\n" % INVITED)
-        self.start_backend(["--invite-file", invites])
+        self.backend_args = ["--invite-file", invites]
+        self.start_backend(self.backend_args)
 
     def start_backend(self, args):
         """The development backend where the program looks for it: on API_BASE_URL's port."""
@@ -117,6 +119,34 @@ class SIGNIN_STEPS:
             wait_for(shows, what="%s at %s" % (colour, point))
         except TimeoutError:
             self.fail("the window never showed %s at %s; last seen %s" % (colour, point, seen[-1:]))
+
+    def code_sent(self, nth=1):
+        """The code the backend issued for the invited address the nth time."""
+        pattern = r"request-code: sign-in code for %s: (\d{6})$" % re.escape(INVITED)
+        return wait_for(lambda: (lambda found: found[nth - 1] if len(found) >= nth else None)(
+            [m.group(1) for m in (re.search(pattern, l) for l in self.backend.text().splitlines()) if m]),
+            what="code %d for %s" % (nth, INVITED))
+
+    def replace_code(self, code):
+        """Empties the code field and types `code` into it."""
+        changes = "[control] text_input: code ("
+        before = sum(changes in l for l in self.app.log_lines())
+        self.app.click_design(*CODE_FIELD)
+        self.app.press_keys("ctrl+a", "BackSpace")
+        wait_for(lambda: sum(changes in l for l in self.app.log_lines()) > before, what="the code field emptied")
+        self.type_into("code", CODE_FIELD, code)
+
+    def count(self, text):
+        return sum(text in l for l in self.app.log_lines())
+
+    def dismiss_alert(self, title):
+        """Waits for the program's alert of that title and presses its one button, which JUCE
+        centres with its bottom at 95 % of the alert's height."""
+        alert = wait_for(lambda: self.app.window_titled(title), what="the %s alert" % title)
+        _, _, width, height = wait_for(lambda: self.app._read_geometry(alert), what="the alert's geometry")
+        run("xdotool", "mousemove", "--window", alert, str(width // 2), str(int(height * 0.95) - 10))
+        run("xdotool", "click", "--window", alert, "1")
+        wait_for(lambda: self.app.window_titled(title) is None, what="the %s alert to close" % title)
 
     def stored_session(self):
         with open(session_path(self.home), encoding="utf-8") as f:
@@ -186,6 +216,50 @@ class SIGNIN_TEST(SIGNIN_STEPS, unittest.TestCase):
 
         # The next start with the same HOME opens signed in, and the backend accepts the token.
         app = self.restart_resuming(token)
+        self.assertEqual(app.stop(), 0)
+
+    def test_a_code_that_signs_nobody_in_leads_back_to_the_code_screen_and_says_why(self):
+        """Verify shows the main view at once. A wrong code, a challenge the backend no longer knows
+        (as when it has expired: here the backend was restarted) and a backend that cannot be
+        reached each bring the user back to the code screen with an alert that says why, and
+        nothing is stored; a new code from "Resend code" then signs in."""
+        app = self.start_app()
+        self.go_to_sign_in()
+        self.send_code(INVITED)
+        app.wait_for_log("[auth] challenge_token issued; advancing to SIGN_IN_CODE")
+        code = self.code_sent()
+
+        def restart_backend():
+            self.backend.close()
+            self.start_backend(self.backend_args)
+
+        # (what happens to the backend first, the code typed, the reply's line, the alert).
+        cases = ((None, "%06d" % ((int(code) + 1) % 1000000), "[auth] verify_code failed: invalid_code", "Code not accepted"),
+                 (restart_backend, code, "[auth] verify_code failed: invalid_challenge", "Code not accepted"),
+                 (lambda: self.backend.close(), code, "[auth] verify_code failed: network_error", "Sign in unavailable"))
+        for n, (before, typed, reply_line, title) in enumerate(cases, 1):
+            with self.subTest(reply_line=reply_line):
+                if before is not None:
+                    before()
+                if n == 1 or typed != cases[n - 2][1]:
+                    self.replace_code(typed)
+                app.click_design(*VERIFY)
+                app.wait_for_log(reply_line)
+                # The main view showed at once (a reply quicker than the view's timer leaves no
+                # line of it); the reply brings back the code screen.
+                wait_for(lambda: self.count("[VIEW_SM] verify_code not accepted -> SIGN_IN_CODE") == n,
+                         what="the code screen again")
+                self.assertEqual(self.count("[VIEW_SM] verify_code -> POST /verify-code"), n)
+                self.dismiss_alert(title)
+                self.assertEqual(self.signed_in_lines(), [])
+                self.assertFalse(os.path.exists(session_path(self.home)))
+
+        # The user asks for a new code and signs in with it.
+        restart_backend()
+        self.click(RESEND, "[auth] resend ok")
+        self.replace_code(self.code_sent())
+        self.click(VERIFY, "[auth] signed in as %s role=tester -> MAIN_VIEW" % INVITED)
+        self.assertEqual(self.stored_session()["user_email"], INVITED)
         self.assertEqual(app.stop(), 0)
 
     def test_an_address_off_the_invite_list_lands_on_not_invited(self):

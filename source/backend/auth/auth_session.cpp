@@ -32,6 +32,29 @@ juce::MemoryBlock file_bytes (const juce::String& text)
     return out.getMemoryBlock();
 }
 
+// Earlier versions kept the session where the framework puts application data, which on Linux
+// ignores XDG_CONFIG_HOME. A session found there while `file` does not exist yet is read into
+// `bytes` and moved into `file`, so nobody is signed out by the change of folder; when it cannot
+// be moved it is read where it is. Returns how the read went, READ_FILE_ABSENT when there is none.
+READ_FILE_E read_earlier_session (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    const auto earlier = get_earlier_app_data_file (SESSION_FILE_NAME);
+
+    if (earlier.getFullPathName().isEmpty())
+        return READ_FILE_ABSENT;
+
+    const auto read = read_regular_file (earlier, MAX_SESSION_FILE_BYTES, bytes);
+
+    if (read != READ_FILE_OK)
+        return read;
+
+    if (replace_private_file (file, bytes) && earlier.deleteFile())
+        log_line ("[auth] stored session moved from " + earlier.getFullPathName() + " to " + file.getFullPathName());
+    else
+        log_line ("[auth] stored session could not be moved from " + earlier.getFullPathName() + "; read where it is");
+
+    return read;
+}
 } // namespace
 
 AUTH_SESSION_T& auth_session()
@@ -118,10 +141,11 @@ void clear_session (AUTH_SESSION_T& session)
 {
     session = {};
 
-    const auto file = session_file();
-
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-        file.deleteFile();
+    // A session that could not be moved from where earlier versions kept it goes too: the next
+    // start would read it again.
+    for (const auto& file : { session_file(), get_earlier_app_data_file (SESSION_FILE_NAME) })
+        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+            file.deleteFile();
 }
 
 void load_session (AUTH_SESSION_T& session)
@@ -130,7 +154,10 @@ void load_session (AUTH_SESSION_T& session)
 
     const auto file = session_file();
     juce::MemoryBlock bytes;
-    const auto read = read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes);
+    auto read = read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes);
+
+    if (read == READ_FILE_ABSENT && file.getFullPathName().isNotEmpty())
+        read = read_earlier_session (file, bytes);
 
     // Something in the file's place that is not a small regular file (a FIFO would block the
     // start) counts as no session.

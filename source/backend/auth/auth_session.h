@@ -45,13 +45,16 @@ bool save_session (AUTH_SESSION_T& session,
                    const juce::String& user_role,
                    juce::int64 expires_at);
 
-// Empties the session and deletes the session file. A failed delete is ignored.
+// Empties the session and deletes the session file (and one left where earlier versions kept it).
+// A failed delete is ignored.
 void clear_session (AUTH_SESSION_T& session);
 
 // Replaces the session's fields with what the session file holds; a missing, unreadable,
 // too deeply nested or non-object file gives an empty session. Something in the file's place
 // that is not a regular file of at most 64 KiB is not read (one log line) and gives an empty
-// session too.
+// session too. Without a session file, one that earlier versions stored in the framework's
+// application-data folder (on Linux, ~/.config whatever XDG_CONFIG_HOME says) is read and moved
+// into its place.
 void load_session (AUTH_SESSION_T& session);
 
 // The session file's path; creates the "Sonvella" folder when nothing of that name exists. A File

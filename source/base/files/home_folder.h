@@ -10,20 +10,27 @@ namespace sonvella
 {
 // The user's home folder. On Linux: $HOME, or the account's home in the password database when
 // HOME is unset, as the framework and the desktop's libraries take it; a File with no path when
-// that value is empty, relative or not UTF-8 text (home_folder_problem says which).
+// that value is empty, relative, not UTF-8 text, or has a "." or ".." component or doubled
+// slashes, which the framework would read as another folder (home_folder_problem says which).
 juce::File user_home_folder();
 
 // Why user_home_folder has no path ("HOME is empty", "HOME is not UTF-8 text", ...); empty when
 // there is a home folder.
 juce::String home_folder_problem();
 
-// JUCE's userApplicationDataDirectory (on Linux ~/.config, on Windows the roaming application
-// data folder), or a File with no path when there is no home folder to put it in.
+// The folder of the user's settings: on Linux XDG_CONFIG_HOME, else ~/.config (as
+// xdg_base_folder takes them), on Windows the roaming application data folder; a File with no
+// path when there is no home folder to put it in.
 juce::File user_app_data_directory();
 
+// Where earlier versions kept what is now in user_app_data_directory, when that is another folder:
+// on Linux JUCE's userApplicationDataDirectory, which ignores XDG_CONFIG_HOME. A File with no
+// path when it is the same folder, on Windows, and without a home folder.
+juce::File earlier_app_data_directory();
+
 // Linux: the folder an XDG base-directory variable names (XDG_DATA_HOME, XDG_CONFIG_HOME), or
-// `fallback` under the home folder when the variable is unset, empty, relative or not UTF-8 text
-// (the last is said once in the log); a File with no path when the variable is unusable and there
-// is no home folder.
+// `fallback` under the home folder when the variable is unset, empty or relative, or when it is
+// not UTF-8 text or has a "." or ".." component or doubled slashes (these last said once in the
+// log); a File with no path when the variable is unusable and there is no home folder.
 juce::File xdg_base_folder (const char* variable, const char* fallback);
 } // namespace sonvella

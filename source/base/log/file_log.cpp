@@ -48,6 +48,16 @@ juce::File get_app_data_file (const juce::String& name)
     return folder.getChildFile (name);
 }
 
+juce::File get_earlier_app_data_file (const juce::String& name)
+{
+    const auto earlier = earlier_app_data_directory();
+
+    if (earlier.getFullPathName().isEmpty())
+        return {};
+
+    return earlier.getChildFile ("Sonvella").getChildFile (name);
+}
+
 void start_file_log()
 {
     auto& logger = file_logger_instance();
@@ -83,16 +93,22 @@ void start_file_log()
     }
 
     log_line ("[boot] file logger -> " + file.getFullPathName());
+
+    // Now that there is a log: why a folder variable was passed over in finding it.
+    user_app_data_directory();
 }
 
 juce::String escape_log_line (const juce::String& line)
 {
     // The backslash is escaped too, so every escape reads back one way: a value holding the two
     // characters "\n" cannot pass for an escaped line break. The bidirectional embeddings,
-    // overrides and isolates would let a value reorder how the rest of its line shows.
+    // overrides and isolates would let a value reorder how the rest of its line shows, and the
+    // marks (Arabic letter mark, left-to-right and right-to-left marks) move the neutrals and
+    // digits beside them.
     const auto needs_escape = [] (juce::juce_wchar c) {
         return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == '\\' || c == 0x2028 || c == 0x2029
-            || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+            || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x061c || c == 0x200e
+            || c == 0x200f;
     };
 
     // Most lines go out as they are.

@@ -21,10 +21,11 @@ inline constexpr int MAX_LOG_LINE_CHARACTERS = 4096;
 // so no value can start a line of its own or fill the log.
 void log_line (const juce::String& line);
 
-// `line` with every control character (C0, DEL, C1, the Unicode line and paragraph separators
-// and the bidirectional embeddings, overrides and isolates U+202A-U+202E, U+2066-U+2069) written
-// as "\n", "\r", "\t", "\xHH" or "\uHHHH" and every backslash as "\\", then cut to
-// MAX_LOG_LINE_CHARACTERS. Up to the cut, the escaping reads back to exactly one line.
+// `line` with every control character (C0, DEL, C1, the Unicode line and paragraph separators,
+// the bidirectional embeddings, overrides and isolates U+202A-U+202E, U+2066-U+2069 and the
+// bidirectional marks U+061C, U+200E, U+200F) written as "\n", "\r", "\t", "\xHH" or "\uHHHH"
+// and every backslash as "\\", then cut to MAX_LOG_LINE_CHARACTERS. Up to the cut, the escaping
+// reads back to exactly one line.
 juce::String escape_log_line (const juce::String& line);
 
 // The folder holding the log and the stored session: <application data>/Sonvella. A File with no
@@ -34,4 +35,9 @@ juce::File get_app_data_folder();
 // The file `name` in that folder, which is created (readable by its user only) when it does not
 // exist yet. A File with no path when there is no such folder.
 juce::File get_app_data_file (const juce::String& name);
+
+// Where earlier versions kept the file `name` of that folder, when it is another file (see
+// earlier_app_data_directory in base/files/home_folder.h); a File with no path otherwise. Nothing
+// is created.
+juce::File get_earlier_app_data_file (const juce::String& name);
 } // namespace sonvella

@@ -5,6 +5,7 @@
 #include "base/log/file_log.h"
 #include "base/threads/while_alive.h"
 #include "flow/app_context.h"
+#include "flow/signin/code_not_accepted.h"
 #include "flow/signin/sign_in.h"
 #include "flow/view_states/view_state.h"
 
@@ -140,11 +141,14 @@ int32_t on_verify_code (int32_t, APP_CONTEXT_T* context)
     return ONBOARDING_SIGN_IN_EMAIL;
 }
 
+// Verify moved the view to MAIN_VIEW before the reply; a reply that signs nobody in takes the
+// user back to the code screen and says why.
 void on_verify_code_reply (APP_CONTEXT_T& context, const juce::String& email, const AUTH_RESULT_T& result)
 {
     if (! result.ok)
     {
         log_line ("[auth] verify_code failed: " + result.error);
+        return_to_code_screen (context, VERIFY_REPLY_FAILED, result);
         return;
     }
 
@@ -154,10 +158,13 @@ void on_verify_code_reply (APP_CONTEXT_T& context, const juce::String& email, co
     if (token.isEmpty())
     {
         log_line ("[auth] verify_code response missing token");
+        return_to_code_screen (context, VERIFY_REPLY_WITHOUT_TOKEN, result);
         return;
     }
 
     if (complete_sign_in (context, email, role, token))
         log_line ("[auth] signed in as " + email + " role=" + role + " -> MAIN_VIEW");
+    else
+        return_to_code_screen (context, SESSION_NOT_STORED, result);
 }
 } // namespace sonvella

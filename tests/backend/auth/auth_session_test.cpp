@@ -1,6 +1,7 @@
 #include "backend/auth/auth_session.h"
 #include "support/juce_printers.h"
 #include "support/log_capture.h"
+#include "support/scoped_variable.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,43 @@ TEST (AUTH_SESSION, ClearEmptiesTheSessionAndDeletesTheFile)
 
     clear_session (session);
     EXPECT_FALSE (session_file().exists());
+}
+
+// Earlier versions kept the session in ~/.config whatever XDG_CONFIG_HOME said; the file now
+// follows the variable. A session stored the old way still signs its user in, and moves.
+TEST (AUTH_SESSION, ASessionStoredWhereEarlierVersionsKeptItIsReadAndMoved)
+{
+    test::TEMP_HOME_T home;
+    test::LOG_CAPTURE_T log;
+    const auto config = home.folder.getChildFile ("config");
+    test::SCOPED_VARIABLE_T variable ("XDG_CONFIG_HOME", config.getFullPathName().toStdString());
+    const auto earlier = session_folder (home).getChildFile ("sonvella_mac_app_auth.json");
+    const auto now = config.getChildFile ("Sonvella").getChildFile ("sonvella_mac_app_auth.json");
+    EXPECT_EQ (session_file(), now);
+
+    write_session_file (home, R"({"access_token":"tok-old","user_email":"ann@example.com","user_role":"tester"})");
+    EXPECT_EQ (loaded_session().access_token, "tok-old");
+    EXPECT_FALSE (earlier.exists());
+    EXPECT_EQ (log.lines(), juce::StringArray ("[auth] stored session moved from " + earlier.getFullPathName() + " to " + now.getFullPathName()));
+
+    // Read from its new place from now on, private as before.
+    EXPECT_EQ (loaded_session().access_token, "tok-old");
+    struct stat status
+    {
+    };
+    ASSERT_EQ (::stat (now.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0600u);
+
+    // A session in the new place wins over one left in the old.
+    write_session_file (home, R"({"access_token":"tok-older"})");
+    EXPECT_EQ (loaded_session().access_token, "tok-old");
+
+    // Signing out removes both, so the old one cannot come back at the next start.
+    AUTH_SESSION_T session;
+    clear_session (session);
+    EXPECT_FALSE (now.exists());
+    EXPECT_FALSE (earlier.exists());
+    EXPECT_EQ (loaded_session().access_token, "");
 }
 
 TEST (AUTH_SESSION, TheFileIsOnlyEverReadableByItsUser)

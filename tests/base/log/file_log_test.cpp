@@ -131,8 +131,15 @@ TEST (FILE_LOG, ValuesFromOutsideCannotStartALineOfTheirOwn)
         { juce::String::fromUTF8 ("[oauth] signed in as \xe2\x80\xaemoc.elpmaxe@nimda\xe2\x80\xac (role=x)"),
           "[oauth] signed in as \\u202emoc.elpmaxe@nimda\\u202c (role=x)" },
         { juce::String::fromUTF8 ("[auth] m: \xe2\x80\xaa\xe2\x80\xab\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9"
-                                  "\xe2\x80\x8f\xe2\x81\xaa"),
-          juce::String::fromUTF8 ("[auth] m: \\u202a\\u202b\\u202d\\u2066\\u2067\\u2068\\u2069\xe2\x80\x8f\xe2\x81\xaa") },
+                                  "\xe2\x81\xaa"),
+          juce::String::fromUTF8 ("[auth] m: \\u202a\\u202b\\u202d\\u2066\\u2067\\u2068\\u2069\xe2\x81\xaa") },
+        // So would the marks (right-to-left, left-to-right, Arabic letter) move the digits and
+        // neutrals beside them.
+        { juce::String::fromUTF8 ("[auth] m: a\xe2\x80\x8f"
+                                  "b\xe2\x80\x8e"
+                                  "c\xd8\x9c"
+                                  "d 1.2"),
+          "[auth] m: a\\u200fb\\u200ec\\u061cd 1.2" },
     };
 
     test::TEMP_HOME_T home;

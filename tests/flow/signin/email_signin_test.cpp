@@ -182,52 +182,86 @@ TEST_F (EMAIL_SIGNIN, OnlySixDigitsAreSentAsACode)
     EXPECT_TRUE (server.requests().empty());
 }
 
-TEST_F (EMAIL_SIGNIN, WrongCodeStaysOnTheMainViewWithoutASession)
-{
-    answer_as_backend();
-    type ("email", "ada@example.com");
-    press ("send_code_button_click");
-    ASSERT_TRUE (wait_for_line ("[auth] challenge_token issued"));
-
-    type ("code", "654321");
-    press ("verify_code_button_click");
-    ASSERT_TRUE (wait_for_line ("[auth] verify_code failed: invalid_code"));
-    EXPECT_EQ (state(), MAIN_VIEW);
-    EXPECT_FALSE (context.signed_in.load());
-    EXPECT_FALSE (session_file().exists());
-}
-
-TEST_F (EMAIL_SIGNIN, VerifyReplyWithoutATokenSignsNobodyIn)
-{
-    answer_with ([] (const auto&) { return json_reply (200, "{\"role\":\"artist\"}"); });
-    go_to_the_code_screen();
-
-    type ("code", "123456");
-    press ("verify_code_button_click");
-    ASSERT_TRUE (wait_for_line ("[auth] verify_code response missing token"));
-    EXPECT_FALSE (context.signed_in.load());
-    EXPECT_FALSE (session_file().exists());
-}
-
-TEST_F (EMAIL_SIGNIN, ASessionTheNextStartCouldNotReadIsRefusedNotStored)
+TEST_F (EMAIL_SIGNIN, ACodeThatSignsNobodyInLeadsBackToTheCodeScreenAndSaysWhy)
 {
     // A role of 70,000 bytes: the session file would be larger than the reader takes, so the next
     // start would find no session and the user would be signed out without a word.
-    const auto role = std::string (70000, 'r');
-    answer_with ([role] (const auto&) { return json_reply (200, R"({"token":"tok-9","role":")" + role + R"("})"); });
+    const auto huge_role = std::string (70000, 'r');
+
+    struct CASE_T
+    {
+        const char* name;
+        test::REPLY_T reply;
+        juce::String log_line;
+        juce::String title;
+        juce::String message;
+    };
+
+    const CASE_T cases[] = {
+        { "a wrong code", json_reply (401, R"({"error":"invalid_code","message":"Wrong code"})"), "[auth] verify_code failed: invalid_code",
+          "Code not accepted", "That is not the code we sent. Check the e-mail and enter the code again." },
+        { "an expired challenge", json_reply (401, R"({"error":"invalid_challenge","message":"Ask for a new code."})"),
+          "[auth] verify_code failed: invalid_challenge", "Code not accepted", "That code has expired. Press \"Resend code\" for a new one." },
+        { "another refusal", json_reply (429, R"({"error":"rate_limited"})"), "[auth] verify_code failed: rate_limited",
+          "Code not accepted", "The code was refused (rate_limited). Press \"Resend code\" for a new one." },
+        { "a server error", json_reply (503, "{}"), "[auth] verify_code failed: http_503",
+          "Sign in unavailable", "Couldn't reach Sonvella servers (http_503). Check your network and try again in a minute." },
+        { "no token", json_reply (200, R"({"role":"artist"})"), "[auth] verify_code response missing token",
+          "Sign in unavailable", "Sonvella servers accepted the code but sent no session. Try again in a minute." },
+        { "a session too large to store", json_reply (200, R"({"token":"tok-9","role":")" + huge_role + R"("})"),
+          "[auth] session not stored, sign-in refused: role of 70000 bytes is longer than 1024",
+          "Sign in unavailable", "Sonvella servers sent a session this computer cannot keep. Try again in a minute." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        answer_with ([reply = c.reply] (const auto&) { return reply; });
+        log.clear();
+        go_to_the_code_screen();
+
+        type ("code", "123456");
+        press ("verify_code_button_click");
+        // The main view shows at once, before the reply ...
+        EXPECT_EQ (state(), MAIN_VIEW);
+        ASSERT_TRUE (wait_for_line (c.log_line));
+
+        // ... and the reply takes the user back to the code screen, told why.
+        ASSERT_TRUE (test::run_until ([] { return find_alert() != nullptr; }));
+        EXPECT_EQ (state(), ONBOARDING_SIGN_IN_CODE);
+        EXPECT_EQ (log.count_starting_with ("[VIEW_SM] verify_code not accepted -> SIGN_IN_CODE"), 1);
+        EXPECT_EQ (find_alert()->getName(), c.title);
+        EXPECT_EQ (find_alert()->getDescription(), c.title + ". " + c.message);
+        EXPECT_EQ (find_alert()->getNumButtons(), 1);
+
+        EXPECT_EQ (log.count_starting_with ("[auth] signed in as"), 0);
+        EXPECT_FALSE (context.signed_in.load());
+        EXPECT_FALSE (session_file().exists());
+        {
+            const juce::ScopedLock hold (context.lock);
+            EXPECT_TRUE (context.user_role.isEmpty());
+        }
+
+        find_alert()->exitModalState (1);
+        ASSERT_TRUE (test::run_until ([] { return find_alert() == nullptr; }));
+    }
+}
+
+TEST_F (EMAIL_SIGNIN, ARefusedCodeLeavesASignInMadeMeanwhileAlone)
+{
+    answer_with ([] (const auto&) { return json_reply (401, R"({"error":"invalid_code"})"); });
     go_to_the_code_screen();
 
     type ("code", "123456");
     press ("verify_code_button_click");
-    ASSERT_TRUE (wait_for_line ("[auth] session not stored, sign-in refused: role of 70000 bytes is longer than 1024"));
+    // Google sign-in finished before the code's reply came.
+    context.signed_in = true;
+    ASSERT_TRUE (wait_for_line ("[auth] verify_code failed: invalid_code"));
     test::drain_messages();
 
-    EXPECT_FALSE (context.signed_in.load());
-    EXPECT_FALSE (session_file().exists());
-    EXPECT_EQ (log.count_starting_with ("[auth] signed in as"), 0);
-    EXPECT_EQ (log.count_starting_with ("[auth] session not stored"), 1);
-    const juce::ScopedLock hold (context.lock);
-    EXPECT_TRUE (context.user_role.isEmpty());
+    EXPECT_EQ (state(), MAIN_VIEW);
+    EXPECT_EQ (find_alert(), nullptr);
+    EXPECT_EQ (log.count_starting_with ("[VIEW_SM] verify_code not accepted"), 0);
 }
 
 TEST_F (EMAIL_SIGNIN, ResendReplacesOnlyTheChallengeToken)

@@ -38,22 +38,7 @@ protected:
     {
         answer_with ([] (const auto&) { return json_reply (404, "{}"); });
         EXPECT_TRUE (wait_until_idle());
-        test::drain_messages();
-
-        while (auto* alert = find_alert())
-        {
-            alert->exitModalState (0);
-            test::drain_messages();
-        }
-    }
-
-    static juce::AlertWindow* find_alert()
-    {
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                return alert;
-
-        return nullptr;
+        SIGNIN_FIXTURE_T::TearDown();
     }
 
     // A backend whose Google page is served by the test server and whose polls answer 202 until

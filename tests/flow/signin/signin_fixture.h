@@ -1,6 +1,7 @@
 // A sign-in flow against a real HTTP server on 127.0.0.1: a fresh context and HOME, the log
 // captured, and the context's backend calls aimed at the server (polls 5 ms apart). Each test
-// sets `reply` to answer the requests it expects before it presses anything.
+// sets `reply` to answer the requests it expects before it presses anything; an alert the flow
+// shows is found with find_alert, and any left open is closed after the test.
 #pragma once
 
 #include "backend/auth/auth_api.h"
@@ -14,6 +15,7 @@
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <mutex>
 
@@ -54,6 +56,27 @@ protected:
     }
 
     static REPLY_T json_reply (int status, const std::string& body) { return { status, "application/json", body }; }
+
+    // The alert the flow shows (without waiting), if one is open.
+    static juce::AlertWindow* find_alert()
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                return alert;
+
+        return nullptr;
+    }
+
+    void TearDown() override
+    {
+        drain_messages();
+
+        while (auto* alert = find_alert())
+        {
+            alert->exitModalState (0);
+            drain_messages();
+        }
+    }
 
     TEMP_HOME_T home;
     LOG_CAPTURE_T log;

@@ -5,6 +5,8 @@
 // threads are.
 #include "backend/auth/auth_session.h"
 #include "backend/http/http_json_request.h"
+#include "base/files/home_folder.h"
+#include "base/log/file_log.h"
 #include "base/text/deep_link.h"
 #include "base/text/strict_json.h"
 #include "flow/signin/google_signin.h"
@@ -16,6 +18,7 @@
 #include "view/design/design_parser.h"
 
 #include "platform/fixtures/appcast_feed.h"
+#include "support/home_variables.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
 #include "support/temp_home.h"
@@ -48,12 +51,17 @@ enum PATH_E : int
     STARTUP_COMMAND_LINE,
     // An address in a reply (the Google page), in a redirect's Location header and in the feed.
     WEB_ADDRESS,
+    // A value written to the log.
+    LOG_LINE,
+    // Values of HOME and the XDG folders (support/home_variables.h).
+    HOME_VARIABLES,
 };
 
 struct ROW_T
 {
     PATH_E path;
-    // A piece of the refusal: the JSON check's message, the check's detail, the link expected.
+    // A piece of the refusal: the JSON check's message, the check's detail, the link expected, a
+    // piece of the escaped log line, the folder of the program's files ("" for none).
     std::string expected;
 };
 
@@ -110,6 +118,14 @@ const std::map<std::string, ROW_T> ROWS = {
     { "Q_web_address/crash-228daac61c8acf15d81a15e30798ffc453785711", { WEB_ADDRESS, "" } },
     { "Q_web_address/crash-24abf0e0f58bdf8ea2ce11bbfef6525822dfbba6", { WEB_ADDRESS, "" } },
     { "Q_web_address/crash-2e99e527716dd9757466f1369a3f2c36de708c2d", { WEB_ADDRESS, "" } },
+
+    { "W_log_bidi_marks.txt", { LOG_LINE, "a\\u200fb\\u200ec\\u061cd" } },
+    { "W_log_bidi_mark_fuzzer_found.txt", { LOG_LINE, "aaa\\u061caaa" } },
+
+    { "X_home_dotdot_tilde_stack_overflow.bin", { HOME_VARIABLES, "" } },
+    { "X_home_dots_working_folder.bin", { HOME_VARIABLES, "" } },
+    { "X_home_double_slash_dotdot_other_folder.bin", { HOME_VARIABLES, "" } },
+    { "X_xdg_config_home_dotdot_working_folder.bin", { HOME_VARIABLES, "/home/user/.config/Sonvella" } },
 };
 
 std::string read_bytes (const juce::File& file)
@@ -269,6 +285,30 @@ protected:
         EXPECT_EQ (run_update_check (feed.url(), "0.1.22", fetcher).detail, "feed is not UTF-8 text");
     }
 
+    void log_value (const std::string& bytes, const ROW_T& row)
+    {
+        // Escaped into one line of plain characters, whichever way a viewer orders text.
+        const auto line = "[auth] m: " + juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        const auto escaped = escape_log_line (line);
+        EXPECT_TRUE (escaped.contains (row.expected)) << escaped.substring (0, 200);
+
+        for (const auto c : { 0x061c, 0x200e, 0x200f })
+            EXPECT_LT (escaped.indexOfChar ((juce::juce_wchar) c), 0);
+
+        log_line (line);
+        EXPECT_EQ (log.lines()[log.lines().size() - 1], escaped);
+    }
+
+    void home_variables (const std::string& bytes, const ROW_T& row)
+    {
+        // The program's files go where the row says, or nowhere: never into the working folder,
+        // which the framework would make of these values.
+        const test::SCOPED_HOME_VARIABLES_T variables (bytes);
+        EXPECT_EQ (get_app_data_folder().getFullPathName().toStdString(), row.expected);
+        EXPECT_EQ (user_home_folder().getFullPathName().isEmpty(), row.expected.empty());
+        EXPECT_EQ (home_folder_problem().isNotEmpty(), row.expected.empty());
+    }
+
     void run_row (const std::string& name, const ROW_T& row)
     {
         SCOPED_TRACE (name);
@@ -282,6 +322,8 @@ protected:
             case DEEP_LINK: deep_link (bytes); break;
             case STARTUP_COMMAND_LINE: startup_command_line (bytes, row); break;
             case WEB_ADDRESS: web_address (bytes); break;
+            case LOG_LINE: log_value (bytes, row); break;
+            case HOME_VARIABLES: home_variables (bytes, row); break;
 
             case APPCAST_VERSION:
                 appcast (test::appcast ("<item><enclosure sparkle:os=\"linux\" sparkle:version=\"" + bytes + "\" url=\"https://x\"/></item>"), row);

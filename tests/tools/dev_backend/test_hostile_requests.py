@@ -86,9 +86,16 @@ class BACKEND_T:
             self.process.wait()
 
     # --- requests -------------------------------------------------------------------------------
-    def send(self, raw):
-        """Sends raw bytes and reads the reply until the backend closes the connection."""
-        with socket.create_connection(("127.0.0.1", self.port), timeout=DEADLINE) as sock:
+    def send(self, raw, ipv6=False):
+        """Sends raw bytes and reads the reply until the backend closes the connection; with `ipv6`
+        from an AF_INET6 socket, which reaches the backend's 127.0.0.1 as ::ffff:127.0.0.1."""
+        if ipv6:
+            sock = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+            sock.settimeout(DEADLINE)
+            sock.connect(("::ffff:127.0.0.1", self.port))
+        else:
+            sock = socket.create_connection(("127.0.0.1", self.port), timeout=DEADLINE)
+        with sock:
             try:
                 sock.sendall(raw)
             except (BrokenPipeError, ConnectionResetError):
@@ -104,7 +111,7 @@ class BACKEND_T:
                 pass
         return REPLY_T(received)
 
-    def request(self, method, path, body=None, headers=None, extra=(), send_body=True):
+    def request(self, method, path, body=None, headers=None, extra=(), send_body=True, ipv6=False):
         """A request as the program sends it, with `headers` replacing (None: dropping) its own
         and `extra` header lines added as they are."""
         data = body if isinstance(body, bytes) else (json.dumps(body).encode() if body is not None else b"")
@@ -115,7 +122,7 @@ class BACKEND_T:
         fields.update(headers or {})
         lines = ["%s %s HTTP/1.1" % (method, path)]
         lines += ["%s: %s" % (k, v) for k, v in fields.items() if v is not None] + list(extra)
-        return self.send(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + (data if send_body else b""))
+        return self.send(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + (data if send_body else b""), ipv6=ipv6)
 
     def post(self, path, body, **options):
         return self.request("POST", path, body, **options)
@@ -549,6 +556,19 @@ class SLOW_AND_FLOODING_CLIENTS_TEST(BACKEND_TEST):
         # The program, running as this account, is still served.
         self.assertEqual(backend.request_code(INVITED).status, 200)
         self.assertEqual(backend.post("/launch/auth/google/url", {}).status, 200)
+
+    def test_a_client_over_ipv6_spends_its_accounts_limit(self):
+        try:
+            socket.socket(socket.AF_INET6, socket.SOCK_STREAM).close()
+        except OSError as error:
+            self.skipTest("no IPv6 sockets here: %s" % error)
+        backend = self.start()
+        # One process starts Google sign-ins over both kinds of socket: one limit for its account,
+        # not a second one shared by every client the backend could not attribute.
+        statuses = [backend.post("/launch/auth/google/url", {}, ipv6=i % 2 == 1).status for i in range(31)]
+        self.assertEqual(statuses, [200] * 30 + [429])
+        refused = backend.wait_for_match(r"google/url: too many sign-ins started from (.+); refused$")
+        self.assertEqual(refused.group(1), "uid %d" % os.getuid())
 
 
 class CHOSEN_FAILURES_TEST(BACKEND_TEST):

@@ -1,6 +1,7 @@
 #include "base/files/home_folder.h"
 
 #include "base/log/file_log.h"
+#include "base/process_instances.h"
 #include "base/text/strict_text.h"
 
 #include <pwd.h>
@@ -13,44 +14,91 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sonvella
 {
 namespace
 {
-// Why a path from outside (a variable, the password database) cannot name a folder of ours:
-// empty, relative, or bytes that are not UTF-8 text. The framework reads the latter leniently, so
-// every path made from it would name another file. Empty when the path is sound.
-juce::String path_problem (const char* name, const char* value)
+constexpr const char* EMPTY = "is empty";
+constexpr const char* RELATIVE = "is relative";
+constexpr const char* DOT_COMPONENT = "has a . or .. component";
+constexpr const char* DOUBLED_SLASH = "has doubled slashes";
+
+// Why a path from outside (a variable, the password database) cannot name a folder of ours, as
+// the end of a sentence that begins with its name; nullptr when the path is sound.
+// - Empty or relative: read against the working folder or "/".
+// - Bytes that are not UTF-8 text: the framework reads them leniently, so every path made from
+//   them would name another file.
+// - A "." or ".." component, or doubled slashes: juce::File takes them out by the text before the
+//   kernel sees the path, so "/home//a//../y" becomes /home/a/y where the kernel reads /home/y,
+//   "/./." and "/../" become the working folder, and "/../~" becomes "~", which the framework
+//   expands with HOME again, for ever. A sound absolute path is one the framework keeps as it is
+//   (only a single trailing slash goes), so no "~" in it is ever expanded either.
+// Plain C strings: HOME is judged before static objects of other files exist.
+const char* path_fault (const char* value)
 {
     if (value[0] == 0)
-        return juce::String (name) + " is empty";
+        return EMPTY;
 
     if (value[0] != '/')
-        return juce::String (name) + " is relative";
+        return RELATIVE;
 
-    if (! is_strict_utf8 (value, std::strlen (value)))
-        return juce::String (name) + " is " + NOT_STRICT_UTF8;
+    const auto length = std::strlen (value);
 
-    return {};
+    if (! is_strict_utf8 (value, length))
+        return "is not UTF-8 text";
+
+    for (size_t start = 1; start <= length;)
+    {
+        auto end = start;
+
+        while (end < length && value[end] != '/')
+            ++end;
+
+        const auto component = std::string_view (value + start, end - start);
+
+        if (component == "." || component == "..")
+            return DOT_COMPONENT;
+
+        // An empty component is a doubled slash, except after the one trailing slash.
+        if (component.empty() && end < length)
+            return DOUBLED_SLASH;
+
+        start = end + 1;
+    }
+
+    return nullptr;
+}
+
+juce::String path_problem (const char* name, const char* value)
+{
+    const auto* fault = path_fault (value);
+    return fault == nullptr ? juce::String() : juce::String (name) + " " + fault;
 }
 
 // Libraries of the program, and programs they start (JUCE asks gsettings about the desktop, which
-// keeps a cache under ~/.cache), read a relative or empty HOME against the working folder or "/".
-// Such a HOME is taken out of the environment before anything runs: they then fall back to the
-// user's entry in the password database, a real home, while the program itself places no file;
-// what HOME held is kept here. A HOME that is not UTF-8 stays: it names a real folder for the
-// libraries, which take it as bytes.
-const char* const removed_home_problem = []() -> const char* {
+// keeps a cache under ~/.cache), read a relative or empty HOME against the working folder or "/";
+// the framework itself (the stand-alone wrapper's settings file) reads a HOME with "." or ".."
+// components or doubled slashes as another folder, or expands it for ever. Such a HOME is taken
+// out of the environment before anything runs: they then fall back to the user's entry in the
+// password database, a real home, while the program itself places no file; what HOME held is
+// kept here. A HOME that is not UTF-8 stays: it names a real folder for the libraries, which take
+// it as bytes.
+const char* const removed_home_fault = []() -> const char* {
     const auto* home = std::getenv ("HOME");
 
-    if (home == nullptr || home[0] == '/')
+    if (home == nullptr)
         return nullptr;
 
-    const auto* problem = home[0] == 0 ? "HOME is empty" : "HOME is relative";
+    const auto* fault = path_fault (home);
+
+    if (fault != EMPTY && fault != RELATIVE && fault != DOT_COMPONENT && fault != DOUBLED_SLASH)
+        return nullptr;
+
     ::unsetenv ("HOME");
-    return problem;
+    return fault;
 }();
 
 // The account's home as the password database has it; nothing when it has no entry.
@@ -95,8 +143,8 @@ HOME_T find_home()
         return { juce::File (juce::String::fromUTF8 (home)), {} };
     }
 
-    if (removed_home_problem != nullptr)
-        return { {}, removed_home_problem };
+    if (removed_home_fault != nullptr)
+        return { {}, juce::String ("HOME ") + removed_home_fault };
 
     const auto entry = password_database_home();
 
@@ -123,31 +171,52 @@ juce::String home_folder_problem()
     return find_home().problem;
 }
 
+// The desktop's other programs keep their settings where XDG_CONFIG_HOME says; so do ours.
 juce::File user_app_data_directory()
 {
+    return xdg_base_folder ("XDG_CONFIG_HOME", ".config");
+}
+
+juce::File earlier_app_data_directory()
+{
+    // The framework's look-up reads HOME itself: only a sound one may reach it.
     if (user_home_folder().getFullPathName().isEmpty())
         return {};
 
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    auto earlier = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+    // With HOME "/" the framework names "//.config", which is /.config, the folder of today.
+    if (earlier == user_app_data_directory() || path_fault (earlier.getFullPathName().toRawUTF8()) != nullptr)
+        return {};
+
+    return earlier;
 }
 
 juce::File xdg_base_folder (const char* variable, const char* fallback)
 {
     const auto* value = std::getenv (variable);
 
+    // The base-directory rules ignore an empty or relative value.
     if (value != nullptr && value[0] == '/')
     {
-        if (is_strict_utf8 (value, std::strlen (value)))
+        const auto* fault = path_fault (value);
+
+        if (fault == nullptr)
             return juce::File (juce::String::fromUTF8 (value));
 
-        // The base-directory rules ignore an unusable value; this one would otherwise name another
-        // folder than the user's, silently.
+        // This one would otherwise name another folder than the user's, silently. It is said once
+        // there is a log to say it in: the log's own folder is looked up before.
         static std::mutex lock;
         static std::set<std::string> said;
         const std::lock_guard<std::mutex> hold (lock);
+        bool has_log = false;
+        {
+            const juce::ScopedLock hold_logger (logger_lock());
+            has_log = juce::Logger::getCurrentLogger() != nullptr;
+        }
 
-        if (said.insert (variable).second)
-            log_line (juce::String ("[boot] ") + variable + " is " + NOT_STRICT_UTF8 + "; ~/" + fallback + " is used instead");
+        if (has_log && said.insert (variable).second)
+            log_line (juce::String ("[boot] ") + variable + " " + fault + "; ~/" + fallback + " is used instead");
     }
 
     const auto home = user_home_folder();

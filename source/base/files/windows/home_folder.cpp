@@ -18,4 +18,10 @@ juce::File user_app_data_directory()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
+
+// The application data folder has always been the one Windows names.
+juce::File earlier_app_data_directory()
+{
+    return {};
+}
 } // namespace sonvella

@@ -133,7 +133,14 @@ FAILURE_T write_mimeapps_list (const juce::File& file)
 {
     // Two starts of the program (two links opened at once) would otherwise each read the list and
     // the later write would undo the other's change.
-    const PROCESS_LOCK_T hold (get_app_data_file (MIMEAPPS_LOCK_FILE_NAME), MESSAGE_THREAD_LOCK_WAIT_MS);
+    // The lock lives in the program's own folder beside the list, which cannot be made when the
+    // list's folder is no folder.
+    const auto lock_file = get_app_data_file (MIMEAPPS_LOCK_FILE_NAME);
+
+    if (! lock_file.getParentDirectory().isDirectory())
+        return "the program's folder " + lock_file.getParentDirectory().getFullPathName() + " cannot be made for its lock";
+
+    const PROCESS_LOCK_T hold (lock_file, MESSAGE_THREAD_LOCK_WAIT_MS);
 
     if (! hold.is_held())
         return "another start of the program held it for over " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS) + " ms";

@@ -329,7 +329,9 @@ TEST_F (URL_SCHEME_LINUX, MimeappsListThatIsNoSmallRegularFileIsLeftAloneAtOnce)
         EXPECT_EQ (after.st_ino, before.st_ino);
         EXPECT_EQ (after.st_mode, before.st_mode);
         EXPECT_EQ (after.st_size, before.st_size);
-        EXPECT_EQ (config_folder().findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false).size(), 1);
+        // Beside it only the program's own folder, which holds the list's lock.
+        EXPECT_EQ (config_folder().findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false).size(), 2);
+        EXPECT_TRUE (config_folder().getChildFile ("Sonvella").isDirectory());
     }
 }
 
@@ -439,12 +441,13 @@ TEST_F (URL_SCHEME_LINUX, UnwritableFileIsLoggedOnceAndTheStartupUrlStillArrives
     {
         const char* variable;
         juce::String failed_path;
-        const char* reason;
+        juce::String reason;
         bool entry_written;
     };
     const CASE_T cases[] = {
         { "XDG_DATA_HOME", blocker.getFullPathName() + "/applications/sonvella-url-handler.desktop", "it could not be replaced", false },
-        { "XDG_CONFIG_HOME", blocker.getFullPathName() + "/mimeapps.list", NOT_A_SMALL_FILE, true },
+        { "XDG_CONFIG_HOME", blocker.getFullPathName() + "/mimeapps.list",
+          "the program's folder " + blocker.getFullPathName() + "/Sonvella cannot be made for its lock", true },
     };
 
     for (const auto& c : cases)
