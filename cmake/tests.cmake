@@ -126,6 +126,24 @@ if(SONVELLA_PLATFORM STREQUAL "linux")
         ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>;SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>;PYTHONDONTWRITEBYTECODE=1"
         SKIP_REGULAR_EXPRESSION "SKIPPED:"
         TIMEOUT 300)
+
+    # The known signal as a sound file, for the hosts that read and write files, and the check of
+    # what they wrote (libsndfile).
+    pkg_check_modules(sndfile REQUIRED IMPORTED_TARGET sndfile)
+    add_executable(SonvellaSignalFile "${CMAKE_SOURCE_DIR}/tests/audio/signal_file.cpp")
+    target_link_libraries(SonvellaSignalFile PRIVATE PkgConfig::sndfile)
+    add_dependencies(SonvellaTests SonvellaSignalFile)
+
+    # The plug-ins in Ardour 7's headless tools on its Dummy back-end: a session of eight tracks
+    # exported sample-exact, saved and opened again, and instances added and removed. Skipped,
+    # saying why, where Ardour 7 is not installed.
+    add_test(NAME audio.ardour_session
+        COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_ardour_session
+        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/audio")
+    set_tests_properties(audio.ardour_session PROPERTIES
+        ENVIRONMENT "SONVELLA_SIGNAL_FILE=$<TARGET_FILE:SonvellaSignalFile>;PYTHONDONTWRITEBYTECODE=1"
+        SKIP_REGULAR_EXPRESSION "SKIPPED:"
+        TIMEOUT 300)
 endif()
 
 # The development backend against hostile requests, on a free loopback port of its own (so it

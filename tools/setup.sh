@@ -71,6 +71,9 @@ test_packages=(
     # the audio tests and the dropout benchmark: a JACK server with its dummy driver (no sound card
     # needed) and its port tools
     jackd2
+    # the plug-ins in Ardour 7, headless: its session tools, its VST3 scanner and its own LV2
+    # plug-ins; the host tests write and read their sound files with libsndfile
+    ardour libsndfile1-dev
     # the house style and the linter (tools/format.sh, tools/tidy.sh)
     clang-format clang-tidy
     # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,
