@@ -119,13 +119,17 @@ if(SONVELLA_PLATFORM STREQUAL "linux")
     target_link_libraries(SonvellaAudioCallbackWatch PRIVATE ${CMAKE_DL_LIBS})
     add_dependencies(SonvellaTests SonvellaJackProbe SonvellaAudioCallbackWatch)
 
-    add_test(NAME audio.jack_passthrough
-        COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_jack_passthrough
-        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/audio")
-    set_tests_properties(audio.jack_passthrough PROPERTIES
-        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>;SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>;PYTHONDONTWRITEBYTECODE=1"
-        SKIP_REGULAR_EXPRESSION "SKIPPED:"
-        TIMEOUT 300)
+    # The same check once more through PipeWire's JACK library (pw-jack), on a private PipeWire with
+    # WirePlumber and a duplex null device that loops back anything linked to it.
+    foreach(jack_server IN ITEMS jack pipewire)
+        add_test(NAME audio.${jack_server}_passthrough
+            COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_${jack_server}_passthrough
+            WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/audio")
+        set_tests_properties(audio.${jack_server}_passthrough PROPERTIES
+            ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>;SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>;PYTHONDONTWRITEBYTECODE=1"
+            SKIP_REGULAR_EXPRESSION "SKIPPED:"
+            TIMEOUT 300)
+    endforeach()
 
     # The known signal as a sound file, for the hosts that read and write files, and the check of
     # what they wrote (libsndfile).

@@ -142,14 +142,16 @@ int xrun_callback (void* arg)
 
 // How the recording of one channel compares with the signal. Each recorded period is compared with
 // the signal as it left whole periods earlier: the lag that fits most periods is the round trip;
-// a period that fits another lag is a period the server skipped or repeated; one that fits none
-// carries samples that were never sent.
+// a period that fits another lag is a period the server skipped or repeated; one of silence where
+// sound was due at every lag is a period the server dropped (PipeWire does, for a cycle it ran
+// without one of the clients); one that fits none carries samples that were never sent.
 struct CHANNEL_RESULT_T
 {
     int lag_periods = -1;
     size_t periods = 0;
     size_t exact = 0;
     size_t other_lag = 0;
+    size_t dropped = 0;
     size_t wrong = 0;
     size_t signal_periods_back = 0; // periods of the signal (all hold sound) that came back exactly
     size_t missed = 0; // cycles of the recording the server ran without this client
@@ -190,6 +192,10 @@ CHANNEL_RESULT_T compare (const PROBE_T& probe, int channel)
         }
         else if (std::find (fits[p].begin(), fits[p].end(), true) != fits[p].end())
             ++result.other_lag;
+        else if (sonvella::test_signal::first_mismatch (probe.recorded[channel].data() + p * probe.period, probe.period,
+                                                        sonvella::test_signal::SILENCE, 0)
+                 == probe.period)
+            ++result.dropped;
         else
             ++result.wrong;
     }
@@ -283,7 +289,7 @@ int main (int argc, char** argv)
                 const auto r = compare (probe, c);
                 std::cout << "channel " << c << " " << (probe.expect_signal[c] ? "signal" : "silent")
                           << " lag_periods " << r.lag_periods << " periods " << r.periods << " exact " << r.exact
-                          << " other_lag " << r.other_lag << " wrong " << r.wrong
+                          << " other_lag " << r.other_lag << " dropped " << r.dropped << " wrong " << r.wrong
                           << " signal_periods_back " << r.signal_periods_back << " missed " << r.missed
                           << " signal_periods " << SIGNAL_FRAMES / probe.period << std::endl;
             }

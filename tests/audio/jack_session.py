@@ -74,16 +74,13 @@ class JACK_SERVER_T:
         except subprocess.TimeoutExpired:
             return subprocess.CompletedProcess(["jack_lsp"], 124, "", "timed out")
 
+    def wrap(self, command):
+        """`command` as a client of this server runs it: as it is, with jackd2's JACK library."""
+        return command
+
     def connections(self):
         """{port: set of ports it is connected to}."""
-        result, port = {}, None
-        for line in self.jack_lsp("-c").stdout.splitlines():
-            if line.startswith((" ", "\t")):
-                result[port].add(line.strip())
-            elif line.strip():
-                port = line.strip()
-                result[port] = set()
-        return result
+        return parse_connections(self.jack_lsp("-c").stdout)
 
     def log_text(self):
         try:
@@ -117,7 +114,7 @@ class PROBE_T:
 
     def __init__(self, program, server, mode, name, *args):
         self.name = name
-        self.process = subprocess.Popen([program, mode, name, *args], env=dict(os.environ, **server.env),
+        self.process = subprocess.Popen(server.wrap([program, mode, name, *args]), env=dict(os.environ, **server.env),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         text=True, bufsize=1)
         self.lines = queue.Queue()
@@ -165,6 +162,18 @@ class PROBE_T:
                 pipe.close()
             except BrokenPipeError:
                 pass
+
+
+def parse_connections(listing):
+    """`jack_lsp -c`'s listing as {port: set of ports it is connected to}."""
+    result, port = {}, None
+    for line in listing.splitlines():
+        if line.startswith((" ", "\t")):
+            result[port].add(line.strip())
+        elif line.strip():
+            port = line.strip()
+            result[port] = set()
+    return result
 
 
 def parse_fields(line):
