@@ -74,6 +74,9 @@ test_packages=(
     # the plug-ins in Ardour 7, headless: its session tools, its VST3 scanner and its own LV2
     # plug-ins; the host tests write and read their sound files with libsndfile
     ardour libsndfile1-dev
+    # the audio test once more through PipeWire's JACK library: a private PipeWire, its session
+    # manager and its tools (pw-jack, pw-cli)
+    pipewire pipewire-bin pipewire-jack wireplumber
     # the house style and the linter (tools/format.sh, tools/tidy.sh)
     clang-format clang-tidy
     # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,
