@@ -1,6 +1,6 @@
-// The audio tests' JACK client: plays a known stereo signal (an impulse train and a noise burst,
-// different on each channel) into the program and records what comes back, or in "loop" mode
-// plays the signal without end and counts the xruns the server reports.
+// The audio tests' JACK client: plays the tests' known stereo signal (test_signal.h) into the
+// program and records what comes back, or in "loop" mode plays the signal without end and counts
+// the xruns the server reports.
 //
 //   SonvellaJackProbe check <client name> <channel,channel>   each channel "signal" or "silent"
 //   SonvellaJackProbe loop <client name>
@@ -29,9 +29,10 @@
 
 namespace
 {
-using sonvella::test_signal::NUM_CHANNELS;
-using sonvella::test_signal::SIGNAL_FRAMES;
-using sonvella::test_signal::signal_sample;
+using sonvella::test::SIGNAL_FRAMES;
+using sonvella::test::signal_sample;
+
+constexpr int NUM_CHANNELS = sonvella::test::SIGNAL_CHANNELS;
 
 // The longest round trip looked for, and how long the returning pilot must last before the signal.
 constexpr int MAX_LAG_PERIODS = 32;
@@ -161,8 +162,7 @@ bool period_matches (const PROBE_T& probe, int channel, size_t index, int64_t la
 {
     const auto* got = probe.recorded[channel].data() + index * probe.period;
     const auto first = static_cast<int64_t> (probe.recorded_times[index]) - probe.signal_start - lag_frames;
-    const auto expected = probe.expect_signal[channel] ? channel : sonvella::test_signal::SILENCE;
-    return sonvella::test_signal::first_mismatch (got, probe.period, expected, first) == probe.period;
+    return sonvella::test::matches_signal ({ ! probe.expect_signal[channel], channel }, got, first, probe.period);
 }
 
 CHANNEL_RESULT_T compare (const PROBE_T& probe, int channel)
@@ -192,9 +192,7 @@ CHANNEL_RESULT_T compare (const PROBE_T& probe, int channel)
         }
         else if (std::find (fits[p].begin(), fits[p].end(), true) != fits[p].end())
             ++result.other_lag;
-        else if (sonvella::test_signal::first_mismatch (probe.recorded[channel].data() + p * probe.period, probe.period,
-                                                        sonvella::test_signal::SILENCE, 0)
-                 == probe.period)
+        else if (sonvella::test::matches_signal ({ true, 0 }, probe.recorded[channel].data() + p * probe.period, 0, probe.period))
             ++result.dropped;
         else
             ++result.wrong;

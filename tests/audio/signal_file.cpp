@@ -1,25 +1,23 @@
-// The known signal of the audio tests (test_signal.h) as a sound file a host reads, and the check of
-// a file a host wrote: the tests that run hosts over files share these with the JACK client.
+// The tests' known signal (test_signal.h) as a sound file, for the hosts that process files: writes
+// it, and checks a host's output against it sample by sample.
 //
-//   SonvellaSignalFile write <file> <rate> <channel>[,<channel>...]
-//       writes the signal's channels (0 or 1 each) as a 32-bit floating-point WAV file
-//   SonvellaSignalFile frames
-//       prints the signal's length in frames
-//   SonvellaSignalFile compare <file> <expected>[,<expected>...]
-//       one expectation a channel of the file: "<channel>@<frame>" (the signal's channel 0 or 1
-//       starting at that frame of the file, silence before and after it) or "silent"
+//   SonvellaSignalFile write <path> <sample rate> <channels>
+//       a 32-bit float WAV file of the signal: one channel holds the signal's left channel, two
+//       hold both, each of SIGNAL_FRAMES frames; or, in place of the count, the signal's channels
+//       to write, in order ("right" alone, as a host's mono source file of a stereo track)
+//   SonvellaSignalFile compare <path> <expected>,<expected>...
+//       one expectation for each channel of the file: "left" or "right" (that channel of the
+//       signal) or "silent"
 //
-// "compare" prints one line a channel of the file, "channel <c> frames <n> mismatches <m>
-// first_mismatch <frame> got <value> expected <value> first_sound <frame>" (-1 where there is
-// none; first_sound shows where a signal that landed elsewhere starts), then "exact" or "differs",
-// and exits with 0 only when every sample is right (1 when one differs, 3 when the file cannot be
-// read).
+// "compare" prints the file's sample rate and length, then one line a channel: where the signal
+// starts in it ("lag", the first frame that is not silent; -1 when there is none), how many frames
+// are exactly what was sent at that lag, silence before and after it included, and how many are
+// not, with the first of those. It ends with "done" and exits 0 when the file could be read.
 #include "test_signal.h"
 
 #include <sndfile.h>
 
-#include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -27,69 +25,46 @@
 
 namespace
 {
-using sonvella::test_signal::SIGNAL_FRAMES;
-using sonvella::test_signal::signal_sample;
-using sonvella::test_signal::SILENCE;
+using sonvella::test::EXPECTED_T;
 
-struct EXPECTATION_T
+int usage()
 {
-    int channel = SILENCE;
-    int64_t start = 0;
-};
-
-std::vector<std::string> split (const std::string& text, char separator)
-{
-    std::vector<std::string> items;
-    std::istringstream in (text);
-    for (std::string item; std::getline (in, item, separator);)
-        items.push_back (item);
-    return items;
+    std::cerr << "usage: SonvellaSignalFile write <path> <sample rate> <channels|left|right[,...]>\n"
+                 "       SonvellaSignalFile compare <path> <left|right|silent>[,...]\n";
+    return 2;
 }
 
-bool parse_channel (const std::string& text, int& channel)
+// The signal's channels named by `text`: a count from the left ("1", "2") or the names
+// ("left", "right", ...) separated by commas.
+bool parse_channels (const std::string& text, std::vector<int>& into)
 {
-    if (text != "0" && text != "1")
-        return false;
-    channel = text[0] - '0';
-    return true;
-}
-
-bool parse_expectation (const std::string& text, EXPECTATION_T& expectation)
-{
-    if (text == "silent")
+    if (text == "1" || text == "2")
+    {
+        for (int c = 0; c < text[0] - '0'; ++c)
+            into.push_back (c);
         return true;
-    const auto at = text.find ('@');
-    if (at == std::string::npos || ! parse_channel (text.substr (0, at), expectation.channel))
-        return false;
-    try
-    {
-        size_t used = 0;
-        expectation.start = std::stoll (text.substr (at + 1), &used);
-        return used == text.size() - at - 1 && expectation.start >= 0;
     }
-    catch (const std::exception&)
+    std::istringstream in (text);
+    std::string item;
+    while (std::getline (in, item, ','))
     {
-        return false;
+        if (item != "left" && item != "right")
+            return false;
+        into.push_back (item == "left" ? 0 : 1);
     }
+    return ! into.empty();
 }
 
-int write_file (const std::string& path, const std::string& rate_text, const std::string& channels_text)
+int write_signal (const std::string& path, int rate, const std::string& channels_text)
 {
-    std::vector<int> channels;
-    for (const auto& item : split (channels_text, ','))
-    {
-        int channel = 0;
-        if (! parse_channel (item, channel))
-            return 2;
-        channels.push_back (channel);
-    }
-    const int rate = std::atoi (rate_text.c_str());
-    if (channels.empty() || rate <= 0)
-        return 2;
+    std::vector<int> signal_channels;
+    if (rate <= 0 || ! parse_channels (channels_text, signal_channels))
+        return usage();
+    const auto channels = static_cast<int> (signal_channels.size());
 
     SF_INFO info {};
     info.samplerate = rate;
-    info.channels = static_cast<int> (channels.size());
+    info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open (path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
@@ -97,96 +72,94 @@ int write_file (const std::string& path, const std::string& rate_text, const std
         std::cerr << "signal_file: cannot write " << path << ": " << sf_strerror (nullptr) << "\n";
         return 1;
     }
-    std::vector<float> frames (static_cast<size_t> (SIGNAL_FRAMES) * channels.size());
-    for (int64_t n = 0; n < SIGNAL_FRAMES; ++n)
-        for (size_t c = 0; c < channels.size(); ++c)
-            frames[static_cast<size_t> (n) * channels.size() + c] = signal_sample (channels[c], n);
-    const auto written = sf_writef_float (file, frames.data(), SIGNAL_FRAMES);
-    const bool closed = sf_close (file) == 0;
-    return written == SIGNAL_FRAMES && closed ? 0 : 1;
+
+    std::vector<float> frames (static_cast<size_t> (sonvella::test::SIGNAL_FRAMES * channels));
+    for (int64_t n = 0; n < sonvella::test::SIGNAL_FRAMES; ++n)
+        for (int c = 0; c < channels; ++c)
+            frames[static_cast<size_t> (n * channels + c)] = sonvella::test::signal_sample (signal_channels[static_cast<size_t> (c)], n);
+
+    const auto written = sf_writef_float (file, frames.data(), sonvella::test::SIGNAL_FRAMES);
+    sf_close (file);
+    return written == sonvella::test::SIGNAL_FRAMES ? 0 : 1;
 }
 
-int compare_file (const std::string& path, const std::string& expected_text)
+bool parse_expectations (const std::string& text, std::vector<EXPECTED_T>& into)
 {
-    std::vector<EXPECTATION_T> expected;
-    for (const auto& item : split (expected_text, ','))
+    std::istringstream in (text);
+    std::string item;
+    while (std::getline (in, item, ','))
     {
-        EXPECTATION_T expectation;
-        if (! parse_expectation (item, expectation))
-            return 2;
-        expected.push_back (expectation);
+        if (item == "left" || item == "right")
+            into.push_back ({ false, item == "left" ? 0 : 1 });
+        else if (item == "silent")
+            into.push_back ({ true, 0 });
+        else
+            return false;
     }
+    return ! into.empty();
+}
 
+int compare_file (const std::string& path, const std::vector<EXPECTED_T>& expected)
+{
     SF_INFO info {};
     SNDFILE* file = sf_open (path.c_str(), SFM_READ, &info);
     if (file == nullptr)
     {
         std::cerr << "signal_file: cannot read " << path << ": " << sf_strerror (nullptr) << "\n";
-        return 3;
-    }
-    std::vector<float> frames (static_cast<size_t> (info.frames) * static_cast<size_t> (info.channels));
-    const auto read = sf_readf_float (file, frames.data(), info.frames);
-    sf_close (file);
-    if (read != info.frames)
-        return 3;
-    if (info.channels != static_cast<int> (expected.size()))
-    {
-        std::cout << "the file has " << info.channels << " channels, " << expected.size() << " expected\ndiffers" << std::endl;
         return 1;
     }
 
-    bool exact = true;
-    for (int c = 0; c < info.channels; ++c)
+    const auto channels = static_cast<size_t> (info.channels);
+    std::vector<float> interleaved (static_cast<size_t> (info.frames) * channels);
+    const auto read = sf_readf_float (file, interleaved.data(), info.frames);
+    sf_close (file);
+    if (read != info.frames)
     {
-        const auto& expectation = expected[static_cast<size_t> (c)];
-        int64_t mismatches = 0, first_mismatch = -1, first_sound = -1;
-        float got_at_mismatch = 0.0f, expected_at_mismatch = 0.0f;
-        for (int64_t n = 0; n < info.frames; ++n)
-        {
-            const float got = frames[static_cast<size_t> (n * info.channels + c)];
-            const float want = signal_sample (expectation.channel, n - expectation.start);
-            if (got != 0.0f && first_sound < 0)
-                first_sound = n;
-            if (got != want && mismatches++ == 0)
-            {
-                first_mismatch = n;
-                got_at_mismatch = got;
-                expected_at_mismatch = want;
-            }
-        }
-        // A signal cut off by the file's end is no match either.
-        if (expectation.channel != SILENCE && expectation.start + SIGNAL_FRAMES > info.frames && mismatches++ == 0)
-            first_mismatch = info.frames;
-        exact = exact && mismatches == 0;
-        std::cout << "channel " << c << " frames " << info.frames << " mismatches " << mismatches
-                  << " first_mismatch " << first_mismatch << " got " << got_at_mismatch << " expected "
-                  << expected_at_mismatch << " first_sound " << first_sound << std::endl;
+        std::cerr << "signal_file: " << path << " ends early\n";
+        return 1;
     }
-    std::cout << (exact ? "exact" : "differs") << std::endl;
-    return exact ? 0 : 1;
-}
 
-int usage()
-{
-    std::cerr << "usage: SonvellaSignalFile frames\n"
-                 "       SonvellaSignalFile write <file> <rate> <channel>[,<channel>...]\n"
-                 "       SonvellaSignalFile compare <file> <channel>@<frame>|silent[,...]\n";
-    return 2;
+    std::cout << "rate " << info.samplerate << " channels " << info.channels << " frames " << info.frames << std::endl;
+    for (size_t c = 0; c < channels && c < expected.size(); ++c)
+    {
+        std::vector<float> samples (static_cast<size_t> (info.frames));
+        for (size_t n = 0; n < samples.size(); ++n)
+            samples[n] = interleaved[n * channels + c];
+
+        // The signal's first sample is never zero: the first sound is where it arrived.
+        int64_t lag = -1;
+        for (size_t n = 0; n < samples.size() && lag < 0; ++n)
+            if (samples[n] != 0.0f)
+                lag = static_cast<int64_t> (n);
+
+        int64_t exact = 0, wrong = 0, first_wrong = -1;
+        for (size_t n = 0; n < samples.size(); ++n)
+        {
+            // Before the lag and after the signal, silence is expected.
+            const auto frame = static_cast<int64_t> (n) - (lag < 0 ? 0 : lag);
+            if (sonvella::test::matches_signal (expected[c], &samples[n], frame, 1))
+                ++exact;
+            else if (++wrong == 1)
+                first_wrong = static_cast<int64_t> (n);
+        }
+
+        std::cout << "channel " << c << " lag " << lag << " exact " << exact << " wrong " << wrong << " first_wrong "
+                  << first_wrong << std::endl;
+    }
+    std::cout << "done" << std::endl;
+    return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    int result = 2;
-    if (mode == "frames" && argc == 2)
-    {
-        std::cout << SIGNAL_FRAMES << std::endl;
-        result = 0;
-    }
-    else if (mode == "write" && argc == 5)
-        result = write_file (argv[2], argv[3], argv[4]);
-    else if (mode == "compare" && argc == 4)
-        result = compare_file (argv[2], argv[3]);
-    return result == 2 ? usage() : result;
+    if (mode == "write" && argc == 5)
+        return write_signal (argv[2], std::atoi (argv[3]), argv[4]);
+
+    std::vector<EXPECTED_T> expected;
+    if (mode == "compare" && argc == 4 && parse_expectations (argv[3], expected))
+        return compare_file (argv[2], expected);
+
+    return usage();
 }

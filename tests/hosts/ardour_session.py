@@ -36,6 +36,7 @@ class ARDOUR_T:
 
     def __init__(self, folder, lv2_bundles=(), vst3_bundles=()):
         self.folder = folder
+        self.home = None
         self.outputs = []
         self.unavailable = None
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -45,7 +46,7 @@ class ARDOUR_T:
             self.unavailable = "Ardour 7 is not installed (Debian package ardour): no " + ", ".join(missing)
             return
 
-        home = os.path.join(folder, "home")
+        self.home = home = os.path.join(folder, "home")
         self.env = {name: value for name, value in os.environ.items()
                     if not name.startswith(("XDG_", "LV2_", "VST", "ARDOUR_", "JACK_"))}
         self.env.update({
