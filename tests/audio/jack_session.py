@@ -176,6 +176,27 @@ def parse_connections(listing):
     return result
 
 
+def assert_periods_came_back(test, channels, expected, drops_periods=False):
+    """What must hold of the probe's lines (parse_fields) for the channels it expected to get back
+    ("signal" or "silent" each), whatever the machine's load: one round trip of at least a period
+    for every signal channel, and every period that came back is a whole copy of one that was sent
+    (or silence where silence is due, or, where the server drops periods, silence for a dropped
+    one), nearly all of them at that round trip; each disturbed cycle costs the signal no more than
+    the period it should have carried and one more. `test` is the unittest.TestCase that asserts."""
+    lags = {c["lag_periods"] for c, kind in zip(channels, expected) if kind == "signal"}
+    test.assertEqual(len(lags), 1, channels)
+    test.assertGreaterEqual(lags.pop(), 1, channels)
+    for channel, kind in zip(channels, expected):
+        test.assertEqual(channel["wrong"], 0, channels)
+        if not drops_periods:
+            test.assertEqual(channel["dropped"], 0, channels)
+        disturbed = channel["other_lag"] + channel["dropped"] + channel["missed"]
+        test.assertGreater(channel["exact"], channel["periods"] // 2, channels)
+        test.assertEqual(channel["exact"] + channel["other_lag"] + channel["dropped"], channel["periods"], channels)
+        if kind == "signal":
+            test.assertGreaterEqual(channel["signal_periods_back"], channel["signal_periods"] - 2 * disturbed, channels)
+
+
 def parse_fields(line):
     """"channel 0 signal lag_periods 1 periods 814 ..." -> {"lag_periods": 1, "periods": 814, ...}"""
     words = line.split()

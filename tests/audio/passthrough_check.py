@@ -14,8 +14,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from jack_session import (PROBE_T, parse_fields, read_watch_report, symbol_ranges, watch_env,  # noqa: E402
-                          write_jack_settings)
+from jack_session import (PROBE_T, assert_periods_came_back, parse_fields, read_watch_report,  # noqa: E402
+                          symbol_ranges, watch_env, write_jack_settings)
 from sonvella_driver import SONVELLA_APP_T, wait_for  # noqa: E402
 
 PROGRAM = os.environ["SONVELLA_APP"]
@@ -102,23 +102,7 @@ class PASSTHROUGH_CHECK_T:
             with self.subTest(layout=layout):
                 channels, watch = self.run_layout(index, inputs, expected, mute_input)
 
-                lags = {c["lag_periods"] for c, kind in zip(channels, expected) if kind == "signal"}
-                self.assertEqual(len(lags), 1, channels)
-                self.assertGreaterEqual(lags.pop(), 1, channels)
-                for channel, kind in zip(channels, expected):
-                    # Every period that came back is a whole copy of one that was sent (or silence
-                    # where silence is due, or a period the server dropped, where it drops them);
-                    # nearly all of them at the one fixed lag.
-                    self.assertEqual(channel["wrong"], 0, channels)
-                    if not self.drops_periods:
-                        self.assertEqual(channel["dropped"], 0, channels)
-                    disturbed = channel["other_lag"] + channel["dropped"] + channel["missed"]
-                    self.assertGreater(channel["exact"], channel["periods"] // 2, channels)
-                    self.assertEqual(channel["exact"] + channel["other_lag"] + channel["dropped"], channel["periods"],
-                                     channels)
-                    if kind == "signal":
-                        self.assertGreaterEqual(channel["signal_periods_back"], channel["signal_periods"] - 2 * disturbed,
-                                                channels)
+                assert_periods_came_back(self, channels, expected, self.drops_periods)
 
                 # The watch saw the audio thread: the program's callback ran, and the locks its
                 # caller of processBlock takes at every period were caught; none inside processBlock.

@@ -14,7 +14,8 @@ import tempfile
 import unittest
 
 from plugin_hosts import HOST_HOME_T, LV2_BINARY, LV2_URI, skip_without
-from jack_session import JACK_SERVER_T, PROBE_T, parse_fields, read_watch_report, symbol_ranges, watch_env
+from jack_session import (JACK_SERVER_T, PROBE_T, assert_periods_came_back, parse_fields, read_watch_report,
+                          symbol_ranges, watch_env)
 from sonvella_driver import wait_for
 
 PROBE = os.environ["SONVELLA_JACK_PROBE"]
@@ -114,20 +115,10 @@ class JALV_PASSTHROUGH_TEST(unittest.TestCase):
                       % (layout, channels, watch["callbacks"], watch["control"]["pthread_mutex_lock"], watch["trapped"]),
                       flush=True)
 
-                lags = {c["lag_periods"] for c, kind in zip(channels, expected) if kind == "signal"}
-                self.assertEqual(len(lags), 1, channels)
-                self.assertGreaterEqual(lags.pop(), 1, channels)
-                for channel, kind in zip(channels, expected):
-                    # As in the stand-alone test: every period that came back is a whole copy of one
-                    # that was sent (or silence where silence is due), nearly all at the one lag, and
-                    # a cycle the loaded machine ran late costs the signal at most two periods.
-                    self.assertEqual(channel["wrong"], 0, channels)
-                    disturbed = channel["other_lag"] + channel["missed"]
-                    self.assertGreater(channel["exact"], channel["periods"] // 2, channels)
-                    self.assertEqual(channel["exact"] + channel["other_lag"], channel["periods"], channels)
-                    if kind == "signal":
-                        self.assertGreaterEqual(channel["signal_periods_back"], channel["signal_periods"] - 2 * disturbed,
-                                                channels)
+                # As in the stand-alone test: every period that came back is a whole copy of one that
+                # was sent (or silence where silence is due), nearly all at the one lag, and a cycle
+                # the loaded machine ran late costs the signal at most two periods.
+                assert_periods_came_back(self, channels, expected)
 
                 self.assertTrue(watch["armed"], watch)
                 self.assertGreater(watch["callbacks"], 700, watch)
