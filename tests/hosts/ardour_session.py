@@ -13,13 +13,15 @@ LIBRARY = "/usr/lib/ardour7"
 SCANNER = os.path.join(LIBRARY, "ardour-vst3-scanner")
 TOOLS = ("ardour7-new_session", "ardour7-lua", "ardour7-export")
 
-# What the tools print on every run whatever the session holds: the Lua interpreter's note on
-# its own start, the synthesizer Ardour looks for to audition MIDI (the plug-in folders hold only
-# the bundles under test), and a damaged MIDI name document the ardour-data package ships.
+# What the tools print whatever the session holds: the Lua interpreter's note on its own start, the
+# synthesizer Ardour looks for to audition MIDI (the plug-in folders hold only the bundles under
+# test), and now and then one of the MIDI instrument name documents of the ardour-data package
+# (valid ones) read as empty: Ardour parses them in a thread of its own while it reads the session.
 ROUTINE = tuple(re.compile(pattern) for pattern in (
     r"^lua/unknown direct dispatch of call slot",
     r"^(: )?\[WARNING\]: No synth for midi-audition found\.$",
-    r"^/usr/share/ardour7/patchfiles/Yamaha_PSR_DJX\.midnam:1: parser error : Document is empty$",
+    r"^(: )?\[ERROR\]: Error parsing MIDI patch file /usr/share/ardour7/patchfiles/[^/]+\.midnam$",
+    r"^/usr/share/ardour7/patchfiles/[^/]+\.midnam:\d+: parser error : ",
     r"^\^?$",
     r"^Butler drops pool trash$",
     r"^\* (Writing|Exporting Audio|Done)",
@@ -47,6 +49,8 @@ class ARDOUR_T:
             return
 
         self.home = home = os.path.join(folder, "home")
+        # DISPLAY stays: JUCE's VST3 wrapper opens the X display from a message thread of its own
+        # as the plug-in is made, and without DISPLAY it tries ":0.0", which may be anyone's.
         self.env = {name: value for name, value in os.environ.items()
                     if not name.startswith(("XDG_", "LV2_", "VST", "ARDOUR_", "JACK_"))}
         self.env.update({
