@@ -58,7 +58,8 @@ class PIPEWIRE_SERVER_T:
             self.process = subprocess.Popen(["dbus-run-session", "--", "sh", "-c", START], env=self.server_env,
                                             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
         try:
-            wait_for(lambda: self.process.poll() is not None or "WirePlumber" in self.tool("pw-cli", "ls", "Client").stdout,
+            wait_for(lambda: self.process.poll() is not None
+                     or "WirePlumber" in self.tool("pw-cli", "ls", "Client").stdout,
                      deadline=60, what="PipeWire and WirePlumber")
             if self.process.poll() is None:
                 self.tool("pw-cli", "create-node", "adapter", NULL_DEVICE_PROPERTIES)

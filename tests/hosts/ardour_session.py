@@ -64,8 +64,9 @@ class ARDOUR_T:
             "ARDOUR_FPU_FLAGS": str(fpu_flags()),
         })
         os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
-        # Ardour runs its scanner on VST3 bundles it has not indexed only when asked; the headless
-        # tools read the index, so the bundles are indexed first, as Ardour itself runs the scanner.
+        # The headless tools find VST3 plug-ins only in the index Ardour's scanner writes (Ardour's
+        # window runs the scanner on new bundles), so the bundles are indexed first, the scanner run
+        # as Ardour runs it.
         for bundle in os.listdir(self.env["VST3_PATH"]):
             self.run([SCANNER, "-f", os.path.join(self.env["VST3_PATH"], bundle)],
                      env={"LD_LIBRARY_PATH": LIBRARY})

@@ -95,8 +95,8 @@ class ARDOUR_SESSION_TEST(unittest.TestCase):
             with self.subTest(track=name):
                 # Ardour runs the plug-in with the track's inputs and two outputs.
                 self.assertEqual(added[name], [PLUGINS[kind][1], str(inputs), "2"], added)
-                self.assertEqual(tracks[name], ["regions", "1", "position", str(position), "length", str(SIGNAL_FRAMES)],
-                                 tracks)
+                self.assertEqual(tracks[name],
+                                 ["regions", "1", "position", str(position), "length", str(SIGNAL_FRAMES)], tracks)
                 self.assertEqual(processors[name], [(PLUGINS[kind][1], kind, "1"), ("Amp", "none", "1")], processors)
                 # Each output feeds its own input of the master bus, and nothing else does.
                 self.assertEqual(connections[name],

@@ -2,10 +2,11 @@
 -- ardour7-lua:
 --   check_session.lua <session folder> <session name>
 -- For every track "track <name> regions <count> position <frame> length <frames>" (of its first
--- region), "connection <track> <output> <master bus input>" for every input of the master bus an output
--- feeds, and for each processor the track shows its user, in order, "processor <track> <name>
+-- region), "connection <track> <output> <master bus input>" for every input of the master bus an
+-- output feeds, and for each processor the track shows its user, in order, "processor <track> <name>
 -- <plug-in type, or none> <active: 1 or 0>": a plug-in that could not be restored stays in the
 -- track as a processor of no type. The last line, "saved", says all went well.
+
 -- One line of output, its fields separated by tabs (names may hold spaces).
 local function say (...)
 	local words = { ... }
@@ -29,7 +30,8 @@ for route in Session:get_tracks ():iter () do
 		first = first or region
 	end
 	assert (first, "no region on " .. track:name ())
-	say ("track", track:name (), "regions", count, "position", first:position ():samples (), "length", first:length ():samples ())
+	say ("track", track:name (), "regions", count, "position", first:position ():samples (),
+		"length", first:length ():samples ())
 	for c = 0, track:n_outputs ():n_audio () - 1 do
 		for m = 0, master:n_inputs ():n_audio () - 1 do
 			local input = master:input ():audio (m):name ()

@@ -1,9 +1,11 @@
 -- Adds instances of one plug-in to a track and removes them again, round after round, and says
 -- what the process's memory and time did; run by ardour7-lua on an empty session:
---   instances.lua <session folder> <session name> <plug-in type: LV2 or VST3> <plug-in name or id> <instances> <rounds>
+--   instances.lua <session folder> <session name> <plug-in type: LV2 or VST3> <plug-in name or id>
+--                 <instances> <rounds>
 -- Prints "start rss <kB>", then for every round "round <n> added rss <kB> ms <time to add them>"
 -- and "round <n> removed rss <kB> ms <time to remove them>", and last "done". Resident memory is
 -- VmRSS of /proc/self/status: this process is Ardour itself.
+
 -- One line of output, its fields separated by tabs (names may hold spaces).
 local function say (...)
 	local words = { ... }

@@ -1,13 +1,15 @@
 -- Fills the empty session ardour7-new_session made (without a master bus) with the tracks of the
 -- test, run by ardour7-lua:
 --   make_session.lua <session folder> <session name> <region frames> <track>...
--- A track is "<name>|<input channels>|<plug-in type: LV2, VST3 or none>|<plug-in name or id>|<region position>".
--- Every track has two outputs, wired to the next two inputs of the master bus (made here with two
--- a track, so the Dummy back-end's few outputs need not match it), and one region, at the position given, of a source the test fills with the known signal:
--- Ardour writes the source files (a bounce of the empty track), so the session holds nothing that
--- Ardour did not make. Region fades are off, so a region plays its file unchanged. The last
--- line of output, "saved", says all went well; before it, for every source file, "source <track>
--- <channel> <path>", and for every plug-in "plugin <track> <name> <inputs> <outputs>".
+-- A track is "<name>|<input channels>|<plug-in type: LV2, VST3 or none>|<plug-in name or id>|<region
+-- position>". Every track has two outputs, wired to the next two inputs of the master bus (made
+-- here with two a track, so the Dummy back-end's few outputs need not match it), and one region,
+-- at the position given, of a source the test fills with the known signal: Ardour writes the
+-- source files (a bounce of the empty track), so the session holds nothing that Ardour did not
+-- make. Region fades are off, so a region plays its file unchanged. The last line of output,
+-- "saved", says all went well; before it, for every source file, "source <track> <channel>
+-- <path>", and for every plug-in "plugin <track> <name> <inputs> <outputs>".
+
 -- One line of output, its fields separated by tabs (names may hold spaces).
 local function say (...)
 	local words = { ... }
@@ -43,7 +45,8 @@ for i = 4, #arg do
 	assert (track_name, "a track is <name>|<inputs>|<type>|<plug-in>|<position>: " .. arg[i])
 	inputs, position = tonumber (inputs), tonumber (position)
 
-	Session:new_audio_track (inputs, 2, nil, 1, track_name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	Session:new_audio_track (inputs, 2, nil, 1, track_name, ARDOUR.PresentationInfo.max_order,
+		ARDOUR.TrackMode.Normal, true)
 	local track = Session:route_by_name (track_name):to_track ()
 	assert (not track:isnil (), "cannot add the track " .. track_name)
 	track:output ():disconnect_all (nil)
@@ -67,7 +70,8 @@ for i = 4, #arg do
 		assert (not plugin:isnil (), "no " .. kind .. " plug-in " .. id)
 		assert (track:add_processor_by_index (plugin, 0, nil, true) == 0, "cannot add " .. id .. " to " .. track_name)
 		local insert = plugin:to_insert ()
-		say ("plugin", track_name, insert:plugin (0):name (), insert:input_streams ():n_audio (), insert:output_streams ():n_audio ())
+		say ("plugin", track_name, insert:plugin (0):name (), insert:input_streams ():n_audio (),
+			insert:output_streams ():n_audio ())
 	end
 end
 
