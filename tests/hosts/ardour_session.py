@@ -118,10 +118,10 @@ class ARDOUR_T:
 
 
 def fpu_flags():
-    """What the processor offers, as Ardour's flags, without AVX-512: Ardour 7.3's AVX-512 routines
-    write past the buffers they are given, and about half of its exports (with or without any
-    plug-in, by ardour7-export as by the Lua export) end in a corrupted heap; with its AVX and FMA
-    routines none does."""
+    """What the processor offers, as Ardour's flags, without AVX-512: with its AVX-512 routines,
+    Ardour 7.3 corrupts its own heap, and about half of its exports (with or without any plug-in,
+    by ardour7-export as by the Lua export) abort; with its AVX and FMA routines none of twenty
+    did."""
     with open("/proc/cpuinfo", encoding="utf-8") as f:
         offered = set(next((line.split(":", 1)[1].split() for line in f if line.startswith("flags")), []))
     return sum(bits for flag, bits in FPU_FLAGS if flag in offered)
