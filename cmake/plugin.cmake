@@ -1,13 +1,33 @@
-# The stand-alone plug-in. juce_add_plugin makes two targets: "Sonvella", a static library
-# holding all of the program's code and the JUCE modules (the tests link it too, so nothing is
-# compiled twice with other flags), and "Sonvella_Standalone", the executable around it.
+# The program and its plug-ins. juce_add_plugin makes "Sonvella", a static library holding all of
+# the program's code and the JUCE modules (the tests link it too, so nothing is compiled twice with
+# other flags), and a thin target around it for each format: "Sonvella_Standalone", the
+# executable, and the plug-ins "Sonvella_VST3" (Sonvella.vst3) and "Sonvella_LV2" (Sonvella.lv2),
+# each of which adds only JUCE's wrapper of its format.
+#
+# Hosts store the plug-ins' identities in their sessions, so they never change after a release:
+# the manufacturer and plug-in codes; the VST3 class id, which JUCE derives from those two codes
+# (component {ABCDEF01-9182FAEB-536E766C-536E7631}: two fixed words, then "Snvl" and "Snv1");
+# and the LV2 URI, on the product website's own domain. The URI is the release site's, written
+# out: SONVELLA_WEBSITE_URL is a build setting (a development build points it at loopback).
+set(SONVELLA_LV2_URI "https://sonvella.app/plugins/sonvella")
+# The sanitized builds instrument the program for the test suite only: an instrumented plug-in
+# cannot be loaded by the hosts (nor by JUCE's helper that writes the LV2 bundle's description).
+if(SONVELLA_SANITIZE)
+    set(sonvella_formats Standalone)
+else()
+    set(sonvella_formats Standalone VST3 LV2)
+endif()
 juce_add_plugin(Sonvella
     PRODUCT_NAME "Sonvella"
     COMPANY_NAME "Sonvella"
+    COMPANY_WEBSITE "https://sonvella.app"
+    COMPANY_EMAIL "mailto:support@sonvella.app"
+    DESCRIPTION "Real-time music intelligence."
     VERSION "${SONVELLA_VERSION_TEXT}"
-    FORMATS Standalone
+    FORMATS ${sonvella_formats}
     PLUGIN_MANUFACTURER_CODE Snvl
     PLUGIN_CODE Snv1
+    LV2URI "${SONVELLA_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT TRUE
@@ -17,6 +37,17 @@ juce_add_plugin(Sonvella
     NEEDS_CURL TRUE
     ICON_BIG "${CMAKE_SOURCE_DIR}/resources/Sonvella.png"
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# JUCE describes the LV2 bundle after linking it (manifest.ttl, dsp.ttl, ui.ttl) with a helper that
+# loads the plug-in and opens its editor, whose view reads the stored session and would check it
+# with the backend: the helper runs with a home folder of its own, empty, so that a build reads no
+# user's files and sends no request.
+if(TARGET Sonvella_LV2)
+    set(sonvella_lv2_helper_home "${CMAKE_BINARY_DIR}/lv2_helper_home")
+    file(MAKE_DIRECTORY "${sonvella_lv2_helper_home}")
+    set_target_properties(Sonvella_LV2 PROPERTIES RULE_LAUNCH_CUSTOM
+        "env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=${sonvella_lv2_helper_home}")
+endif()
 
 # Embedded data files; the generated lookup hashes the resource name.
 juce_add_binary_data(SonvellaResources

@@ -130,13 +130,50 @@ if(SONVELLA_PLATFORM STREQUAL "linux")
     target_link_libraries(SonvellaAudioCallbackWatch PRIVATE ${CMAKE_DL_LIBS})
     add_dependencies(SonvellaTests SonvellaJackProbe SonvellaAudioCallbackWatch)
 
-    add_test(NAME audio.jack_passthrough
-        COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_jack_passthrough
-        WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/audio")
-    set_tests_properties(audio.jack_passthrough PROPERTIES
-        ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>;SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>;PYTHONDONTWRITEBYTECODE=1"
-        SKIP_REGULAR_EXPRESSION "SKIPPED:"
-        TIMEOUT 300)
+    # The same check once more through PipeWire's JACK library (pw-jack), on a private PipeWire with
+    # WirePlumber and a duplex null device that loops back anything linked to it.
+    foreach(jack_server IN ITEMS jack pipewire)
+        add_test(NAME audio.${jack_server}_passthrough
+            COMMAND "${Python3_EXECUTABLE}" -m unittest -v test_${jack_server}_passthrough
+            WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/audio")
+        set_tests_properties(audio.${jack_server}_passthrough PROPERTIES
+            ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>;SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>;PYTHONDONTWRITEBYTECODE=1"
+            SKIP_REGULAR_EXPRESSION "SKIPPED:"
+            TIMEOUT 300)
+    endforeach()
+endif()
+
+# The plug-ins in real hosts (tests/hosts): lilv's lv2apply runs the LV2 over a sound file of the
+# tests' known signal, written and read back by a tool of the tests; jalv runs it on a private JACK
+# server with the tests' JACK client and the callback watch, and jalv.gtk3 shows its editor; Ardour
+# 7's headless tools run both plug-ins in a session. A host that is not installed or cannot run
+# here is skipped, saying why. The sanitized builds make no plug-ins (cmake/plugin.cmake).
+if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
+    pkg_check_modules(sndfile REQUIRED IMPORTED_TARGET sndfile)
+    add_executable(SonvellaSignalFile "${CMAKE_SOURCE_DIR}/tests/audio/signal_file.cpp")
+    target_link_libraries(SonvellaSignalFile PRIVATE PkgConfig::sndfile)
+    add_dependencies(SonvellaTests SonvellaSignalFile Sonvella_LV2 Sonvella_VST3)
+
+    set(sonvella_host_env
+        "SONVELLA_LV2_BUNDLE=$<TARGET_FILE_DIR:Sonvella_LV2>"
+        "SONVELLA_LV2_BINARY=$<TARGET_FILE:Sonvella_LV2>"
+        "SONVELLA_VST3_BUNDLE=$<TARGET_FILE_DIR:Sonvella_VST3>/../.."
+        "SONVELLA_SIGNAL_FILE=$<TARGET_FILE:SonvellaSignalFile>"
+        "SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>"
+        "SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>"
+        "PYTHONDONTWRITEBYTECODE=1")
+    file(GLOB sonvella_host_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/hosts/test_*.py")
+    foreach(host_test IN LISTS sonvella_host_tests)
+        get_filename_component(host_name "${host_test}" NAME_WE)
+        string(REGEX REPLACE "^test_" "" host_name "${host_name}")
+        add_test(NAME "hosts.${host_name}"
+            COMMAND "${Python3_EXECUTABLE}" -m unittest -v "test_${host_name}"
+            WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/hosts")
+        set_tests_properties("hosts.${host_name}" PROPERTIES
+            ENVIRONMENT "${sonvella_host_env}"
+            SKIP_REGULAR_EXPRESSION "SKIPPED:"
+            TIMEOUT 600)
+    endforeach()
 endif()
 
 # The development backend against hostile requests, on a free loopback port of its own (so it

@@ -71,6 +71,15 @@ test_packages=(
     # the audio tests and the dropout benchmark: a JACK server with its dummy driver (no sound card
     # needed) and its port tools
     jackd2
+    # the plug-ins in real LV2 hosts: lv2apply and lv2info (lilv-utils), jalv with its GTK 3 window,
+    # and libsndfile for the tests' tool that writes and reads their sound files
+    lilv-utils jalv libsndfile1-dev
+    # the plug-ins in Ardour 7, headless: its session tools, its VST3 scanner and its own LV2
+    # plug-ins
+    ardour
+    # the audio test once more through PipeWire's JACK library: a private PipeWire, its session
+    # manager and its tools (pw-jack, pw-cli)
+    pipewire pipewire-bin pipewire-jack wireplumber
     # the house style and the linter (tools/format.sh, tools/tidy.sh)
     clang-format clang-tidy
     # the sanitized builds and the fuzz targets: clang with its sanitizer and libFuzzer runtimes,

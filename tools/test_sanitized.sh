@@ -20,8 +20,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # The tests that are not GoogleTest cases: the layer check, the check of the design format's
 # document, the Windows program under Wine, the end-to-end runs of the program, the program on a
-# JACK server, the development backend's own test, the package tests and the fuzz targets.
-not_unit_tests='^(e2e|layers|docs|platform|audio|fuzz|dev_backend|package)\.'
+# JACK server, the plug-ins in real hosts, the development backend's own test, the package tests
+# and the fuzz targets.
+not_unit_tests='^(e2e|layers|docs|platform|audio|hosts|fuzz|dev_backend|package)\.'
 
 for stage in "${stages[@]}"; do
     case "$stage" in

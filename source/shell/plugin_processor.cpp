@@ -1,5 +1,6 @@
 #include "shell/plugin_processor.h"
 
+#include "shell/bus_layouts.h"
 #include "shell/plugin_editor.h"
 #include "shell/standalone_startup.h"
 
@@ -25,6 +26,12 @@ const juce::String PLUGIN_PROCESSOR_T::getName() const
 {
     return "Sonvella";
 }
+// Asked by hosts (and the stand-alone wrapper's player) before they change the channels.
+bool PLUGIN_PROCESSOR_T::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return is_supported_bus_layout (layouts);
+}
+
 void PLUGIN_PROCESSOR_T::prepareToPlay (double, int) {}
 void PLUGIN_PROCESSOR_T::releaseResources() {}
 

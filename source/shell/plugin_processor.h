@@ -16,6 +16,7 @@ public:
     ~PLUGIN_PROCESSOR_T() override;
 
     const juce::String getName() const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

@@ -1,10 +1,11 @@
-// Preloaded into a JUCE program (LD_PRELOAD), watches its JACK process callback: times every call,
+// Preloaded into a JACK program (LD_PRELOAD), watches its JACK process callback: times every call,
 // and counts the allocations and lock calls made on the audio thread from inside chosen functions
-// of the program, without any change to the program.
+// of the program (or of a plug-in it loads), without any change to the program.
 //
 // JUCE loads libjack with dlopen and looks its functions up with dlsym; this library answers the
 // look-up of jack_set_process_callback with its own, which installs a wrapper around the program's
-// callback. The wrapper marks the thread as "in the callback" while the callback runs. Allocation
+// callback. A host linked with libjack (jalv) calls this library's jack_set_process_callback,
+// which the preload puts in front of libjack's. The wrapper marks the thread as "in the callback" while the callback runs. Allocation
 // and lock calls (malloc, calloc, realloc, free, the aligned allocators, pthread_mutex_lock and
 // trylock) made while that mark is set walk the stack (libgcc's unwinder, which reads the
 // program's unwind tables, so it needs no frame pointers) and are counted when a return address
@@ -18,9 +19,13 @@
 //   SONVELLA_WATCH_LOCK_MEMORY  when "1", the program's memory is locked (mlockall) as it starts,
 //                            as real-time audio programs may do, to see what page faults cost
 //
-// A range is "offset:size" in hexadecimal, the symbol's value and size in the executable (as nm
-// prints them), several separated by commas. Without SONVELLA_WATCH_TRAP nothing is unwound and
-// only the callback is timed.
+//   SONVELLA_WATCH_MODULE    the ranges lie in this shared object (the end of its path, as
+//                            "/libSonvella.so"), not in the executable: a plug-in the host loads
+//
+// A range is "offset:size" in hexadecimal, the symbol's value and size in the executable or the
+// module (as nm prints them), several separated by commas. Without SONVELLA_WATCH_TRAP nothing is
+// unwound and only the callback is timed. Ranges in a module are placed once the module is loaded:
+// the watch is armed at the first callback that finds it.
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
@@ -107,7 +112,10 @@ struct SLOW_T
 struct WATCH_T
 {
     RANGES_T trapped, control;
-    bool armed = false;
+    // The module the ranges lie in, and whether they have been placed in it.
+    const char* module = nullptr;
+    std::atomic<bool> placed { false };
+    std::atomic<bool> armed { false };
     bool memory_locked = false;
     const char* report_path = nullptr;
 
@@ -163,11 +171,27 @@ uint64_t now_ns (clockid_t clock = CLOCK_MONOTONIC)
     return static_cast<uint64_t> (t.tv_sec) * 1000000000u + static_cast<uint64_t> (t.tv_nsec);
 }
 
+void place_ranges (uintptr_t base);
+uintptr_t module_base (const char* path_end);
+
 int timed_process (uint32_t frames, void* argument)
 {
     const auto* slot = static_cast<const SLOT_T*> (argument);
     if (slot->callback == nullptr)
         return 0;
+
+    // A plug-in's ranges are placed as soon as the host has loaded it (before its first callback).
+    if (watch.module != nullptr && ! watch.placed.load (std::memory_order_acquire))
+    {
+        in_watch = true;
+        if (const auto base = module_base (watch.module); base != 0)
+        {
+            place_ranges (base);
+            watch.placed.store (true, std::memory_order_release);
+            watch.armed.store (watch.trapped.count > 0, std::memory_order_release);
+        }
+        in_watch = false;
+    }
 
     rusage usage_before {};
     getrusage (RUSAGE_THREAD, &usage_before);
@@ -243,7 +267,7 @@ _Unwind_Reason_Code visit_frame (_Unwind_Context* context, void* argument)
 // Counts a call made inside the program's audio callback by the functions it was made from.
 void note_call (CALL_E kind)
 {
-    if (! watch.armed || ! in_callback || in_watch)
+    if (! in_callback || in_watch || ! watch.armed.load (std::memory_order_relaxed))
         return;
     in_watch = true;
     UNWIND_STATE_T state;
@@ -265,6 +289,27 @@ uintptr_t program_base()
     },
                      &base);
     return base;
+}
+
+// The load address of the shared object whose path ends with `path_end`; 0 while none is loaded.
+uintptr_t module_base (const char* path_end)
+{
+    struct SEARCH_T
+    {
+        const char* path_end;
+        uintptr_t base = 0;
+    } search { path_end };
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* out) -> int {
+        auto& wanted = *static_cast<SEARCH_T*> (out);
+        const auto length = std::strlen (info->dlpi_name);
+        const auto end_length = std::strlen (wanted.path_end);
+        if (length < end_length || std::strcmp (info->dlpi_name + length - end_length, wanted.path_end) != 0)
+            return 0;
+        wanted.base = info->dlpi_addr;
+        return 1;
+    },
+                     &search);
+    return search.base;
 }
 
 void parse_ranges (const char* text, uintptr_t base, RANGES_T& into)
@@ -305,12 +350,21 @@ void write_calls (FILE* out, const char* name, const std::atomic<uint64_t> (&cal
     std::fprintf (out, "}");
 }
 
-__attribute__ ((constructor)) void start_watch()
+void place_ranges (uintptr_t base)
 {
-    const auto base = program_base();
     parse_ranges (std::getenv ("SONVELLA_WATCH_TRAP"), base, watch.trapped);
     parse_ranges (std::getenv ("SONVELLA_WATCH_CONTROL"), base, watch.control);
-    watch.armed = watch.trapped.count > 0;
+}
+
+__attribute__ ((constructor)) void start_watch()
+{
+    if (const char* module = std::getenv ("SONVELLA_WATCH_MODULE"); module != nullptr && *module != '\0')
+        watch.module = module;
+    else
+    {
+        place_ranges (program_base());
+        watch.armed = watch.trapped.count > 0;
+    }
     watch.report_path = std::getenv ("SONVELLA_WATCH_REPORT");
     if (const char* lock = std::getenv ("SONVELLA_WATCH_LOCK_MEMORY"); lock != nullptr && std::strcmp (lock, "1") == 0)
         watch.memory_locked = mlockall (MCL_CURRENT | MCL_FUTURE) == 0;
@@ -332,7 +386,7 @@ __attribute__ ((destructor)) void write_report()
                   callbacks > 0 ? watch.total_ns.load() / 1000.0 / static_cast<double> (callbacks) : 0.0,
                   percentile_us (0.5), percentile_us (0.99), percentile_us (0.999),
                   static_cast<unsigned long long> (watch.faulting_callbacks.load()), watch.memory_locked ? "true" : "false",
-                  watch.armed ? "true" : "false",
+                  watch.armed.load() ? "true" : "false",
                   static_cast<unsigned long long> (watch.unwinds.load()));
     write_calls (out, "trapped", watch.trapped_calls);
     std::fprintf (out, ", ");
@@ -371,6 +425,14 @@ extern "C"
             return reinterpret_cast<void*> (&watched_set_process_callback);
         }
         return found;
+    }
+
+    // A host linked with libjack sets its callback here: libjack's own comes next in the search.
+    int jack_set_process_callback (void* client, JACK_PROCESS_T callback, void* argument)
+    {
+        if (real_set_process_callback == nullptr)
+            real_set_process_callback = reinterpret_cast<SET_PROCESS_T> (real_dlsym() (RTLD_NEXT, "jack_set_process_callback"));
+        return watched_set_process_callback (client, callback, argument);
     }
 
     void* malloc (size_t size)

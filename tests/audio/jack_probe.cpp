@@ -1,6 +1,6 @@
-// The audio tests' JACK client: plays a known stereo signal (an impulse train and a noise burst,
-// different on each channel) into the program and records what comes back, or in "loop" mode
-// plays the signal without end and counts the xruns the server reports.
+// The audio tests' JACK client: plays the tests' known stereo signal (test_signal.h) into the
+// program and records what comes back, or in "loop" mode plays the signal without end and counts
+// the xruns the server reports.
 //
 //   SonvellaJackProbe check <client name> <channel,channel>   each channel "signal" or "silent"
 //   SonvellaJackProbe loop <client name>
@@ -9,6 +9,8 @@
 // pilot until it comes back on every "signal" channel, then the signal once, and prints one line a
 // channel and a last line "done". "loop" prints "xruns N" for every "stats" line it reads and
 // stops at "quit" or the end of its input.
+#include "test_signal.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -27,53 +29,14 @@
 
 namespace
 {
-constexpr int NUM_CHANNELS = 2;
+using sonvella::test::SIGNAL_FRAMES;
+using sonvella::test::signal_sample;
 
-// The signal: on the left channel an impulse train then a noise burst, on the right the other way
-// round, each half SIGNAL_FRAMES / 2 long. Impulses come closer than a period apart and each has
-// an amplitude of its own, so every period of the signal holds sound and differs from the others.
-constexpr int64_t SIGNAL_FRAMES = 48000;
-constexpr int IMPULSE_SPACING[NUM_CHANNELS] = { 61, 53 };
-constexpr float IMPULSE_SIGN[NUM_CHANNELS] = { 1.0f, -1.0f };
-constexpr uint64_t NOISE_SEED[NUM_CHANNELS] = { 0x5eed0001u, 0x5eed0002u };
+constexpr int NUM_CHANNELS = sonvella::test::SIGNAL_CHANNELS;
 
 // The longest round trip looked for, and how long the returning pilot must last before the signal.
 constexpr int MAX_LAG_PERIODS = 32;
 constexpr int PILOT_PERIODS_NEEDED = 16;
-
-uint64_t split_mix (uint64_t x)
-{
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-float impulse_train (int channel, int64_t n)
-{
-    if (n % IMPULSE_SPACING[channel] != 0)
-        return 0.0f;
-    const auto index = n / IMPULSE_SPACING[channel];
-    return IMPULSE_SIGN[channel] * static_cast<float> (index % 1000 + 1) / 1024.0f;
-}
-
-float noise (int channel, int64_t n)
-{
-    // 24 bits of noise in [-0.5, 0.5), never exactly zero.
-    const auto bits = static_cast<int64_t> (split_mix (NOISE_SEED[channel] ^ static_cast<uint64_t> (n)) >> 40);
-    const auto value = static_cast<float> (bits - (1 << 23)) / static_cast<float> (1 << 24);
-    return value != 0.0f ? value : 1.0f / 1024.0f;
-}
-
-float signal_sample (int channel, int64_t n)
-{
-    if (n < 0 || n >= SIGNAL_FRAMES)
-        return 0.0f;
-    const auto half = SIGNAL_FRAMES / 2;
-    const bool first_half = n < half;
-    const bool train = (channel == 0) == first_half;
-    return train ? impulse_train (channel, n) : noise (channel, first_half ? n : n - half);
-}
 
 enum class STATE_E : int
 {
@@ -180,14 +143,16 @@ int xrun_callback (void* arg)
 
 // How the recording of one channel compares with the signal. Each recorded period is compared with
 // the signal as it left whole periods earlier: the lag that fits most periods is the round trip;
-// a period that fits another lag is a period the server skipped or repeated; one that fits none
-// carries samples that were never sent.
+// a period that fits another lag is a period the server skipped or repeated; one of silence where
+// sound was due at every lag is a period the server dropped (PipeWire does, for a cycle it ran
+// without one of the clients); one that fits none carries samples that were never sent.
 struct CHANNEL_RESULT_T
 {
     int lag_periods = -1;
     size_t periods = 0;
     size_t exact = 0;
     size_t other_lag = 0;
+    size_t dropped = 0;
     size_t wrong = 0;
     size_t signal_periods_back = 0; // periods of the signal (all hold sound) that came back exactly
     size_t missed = 0; // cycles of the recording the server ran without this client
@@ -197,10 +162,7 @@ bool period_matches (const PROBE_T& probe, int channel, size_t index, int64_t la
 {
     const auto* got = probe.recorded[channel].data() + index * probe.period;
     const auto first = static_cast<int64_t> (probe.recorded_times[index]) - probe.signal_start - lag_frames;
-    for (jack_nframes_t i = 0; i < probe.period; ++i)
-        if (got[i] != (probe.expect_signal[channel] ? signal_sample (channel, first + i) : 0.0f))
-            return false;
-    return true;
+    return sonvella::test::matches_signal ({ ! probe.expect_signal[channel], channel }, got, first, probe.period);
 }
 
 CHANNEL_RESULT_T compare (const PROBE_T& probe, int channel)
@@ -230,6 +192,8 @@ CHANNEL_RESULT_T compare (const PROBE_T& probe, int channel)
         }
         else if (std::find (fits[p].begin(), fits[p].end(), true) != fits[p].end())
             ++result.other_lag;
+        else if (sonvella::test::matches_signal ({ true, 0 }, probe.recorded[channel].data() + p * probe.period, 0, probe.period))
+            ++result.dropped;
         else
             ++result.wrong;
     }
@@ -323,7 +287,7 @@ int main (int argc, char** argv)
                 const auto r = compare (probe, c);
                 std::cout << "channel " << c << " " << (probe.expect_signal[c] ? "signal" : "silent")
                           << " lag_periods " << r.lag_periods << " periods " << r.periods << " exact " << r.exact
-                          << " other_lag " << r.other_lag << " wrong " << r.wrong
+                          << " other_lag " << r.other_lag << " dropped " << r.dropped << " wrong " << r.wrong
                           << " signal_periods_back " << r.signal_periods_back << " missed " << r.missed
                           << " signal_periods " << SIGNAL_FRAMES / probe.period << std::endl;
             }

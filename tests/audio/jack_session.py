@@ -74,16 +74,13 @@ class JACK_SERVER_T:
         except subprocess.TimeoutExpired:
             return subprocess.CompletedProcess(["jack_lsp"], 124, "", "timed out")
 
+    def wrap(self, command):
+        """`command` as a client of this server runs it: as it is, with jackd2's JACK library."""
+        return command
+
     def connections(self):
         """{port: set of ports it is connected to}."""
-        result, port = {}, None
-        for line in self.jack_lsp("-c").stdout.splitlines():
-            if line.startswith((" ", "\t")):
-                result[port].add(line.strip())
-            elif line.strip():
-                port = line.strip()
-                result[port] = set()
-        return result
+        return parse_connections(self.jack_lsp("-c").stdout)
 
     def log_text(self):
         try:
@@ -117,7 +114,7 @@ class PROBE_T:
 
     def __init__(self, program, server, mode, name, *args):
         self.name = name
-        self.process = subprocess.Popen([program, mode, name, *args], env=dict(os.environ, **server.env),
+        self.process = subprocess.Popen(server.wrap([program, mode, name, *args]), env=dict(os.environ, **server.env),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         text=True, bufsize=1)
         self.lines = queue.Queue()
@@ -165,6 +162,39 @@ class PROBE_T:
                 pipe.close()
             except BrokenPipeError:
                 pass
+
+
+def parse_connections(listing):
+    """`jack_lsp -c`'s listing as {port: set of ports it is connected to}."""
+    result, port = {}, None
+    for line in listing.splitlines():
+        if line.startswith((" ", "\t")):
+            result[port].add(line.strip())
+        elif line.strip():
+            port = line.strip()
+            result[port] = set()
+    return result
+
+
+def assert_periods_came_back(test, channels, expected, drops_periods=False):
+    """What must hold of the probe's lines (parse_fields) for the channels it expected to get back
+    ("signal" or "silent" each), whatever the machine's load: one round trip of at least a period
+    for every signal channel, and every period that came back is a whole copy of one that was sent
+    (or silence where silence is due, or, where the server drops periods, silence for a dropped
+    one), nearly all of them at that round trip; each disturbed cycle costs the signal no more than
+    the period it should have carried and one more. `test` is the unittest.TestCase that asserts."""
+    lags = {c["lag_periods"] for c, kind in zip(channels, expected) if kind == "signal"}
+    test.assertEqual(len(lags), 1, channels)
+    test.assertGreaterEqual(lags.pop(), 1, channels)
+    for channel, kind in zip(channels, expected):
+        test.assertEqual(channel["wrong"], 0, channels)
+        if not drops_periods:
+            test.assertEqual(channel["dropped"], 0, channels)
+        disturbed = channel["other_lag"] + channel["dropped"] + channel["missed"]
+        test.assertGreater(channel["exact"], channel["periods"] // 2, channels)
+        test.assertEqual(channel["exact"] + channel["other_lag"] + channel["dropped"], channel["periods"], channels)
+        if kind == "signal":
+            test.assertGreaterEqual(channel["signal_periods_back"], channel["signal_periods"] - 2 * disturbed, channels)
 
 
 def parse_fields(line):
