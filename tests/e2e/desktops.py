@@ -28,13 +28,13 @@ SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
 
 
-def start_x_server(width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
+def start_x_server(width=SCREEN_WIDTH, height=SCREEN_HEIGHT, extra_args=()):
     """An Xvfb of its own on a free display number, kept from resetting when its last client
     leaves: returns (process, display)."""
     read_end, write_end = os.pipe()
     process = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp",
-         "-noreset"],
+         "-noreset"] + list(extra_args),
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     os.close(write_end)
     with os.fdopen(read_end) as numbers:
@@ -76,10 +76,11 @@ class DESKTOP_T:
     WAYLAND_COMPOSITORS = ("mutter-wayland", "weston")
     NAMES = tuple(X11_WINDOW_MANAGERS) + WAYLAND_COMPOSITORS
 
-    def __init__(self, name):
+    def __init__(self, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
         if name not in self.NAMES:
             raise ValueError("no desktop named " + name)
         self.name = name
+        self.screen = screen
         self.runtime = tempfile.mkdtemp(prefix="sonvella_desktop_")
         os.chmod(self.runtime, 0o700)
         self.log_path = os.path.join(self.runtime, "desktop.log")
@@ -100,8 +101,9 @@ class DESKTOP_T:
         return None
 
     @classmethod
-    def open(cls, name, wait=True):
-        desktop = cls(name)
+    def open(cls, name, wait=True, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
+        """A started desktop (see start) with a screen of `screen` pixels."""
+        desktop = cls(name, screen)
         try:
             desktop.start(wait)
         except BaseException:
@@ -123,17 +125,17 @@ class DESKTOP_T:
         address_path = os.path.join(self.runtime, "bus-address")
         shell = 'echo "$DBUS_SESSION_BUS_ADDRESS" > "%s"; exec "$@"' % address_path
         if self.name in self.X11_WINDOW_MANAGERS:
-            self.x_server, display = start_x_server()
+            self.x_server, display = start_x_server(*self.screen)
             base["DISPLAY"] = display
             command = self.X11_WINDOW_MANAGERS[self.name] or ["sleep", "infinity"]
         elif self.name == "mutter-wayland":
             base.pop("DISPLAY", None)
             command = ["mutter", "--headless", "--wayland", "--virtual-monitor",
-                       "%dx%d" % (SCREEN_WIDTH, SCREEN_HEIGHT), "--sm-disable"]
+                       "%dx%d" % self.screen, "--sm-disable"]
         else:
             base.pop("DISPLAY", None)
             command = ["weston", "--backend=headless-backend.so", "--xwayland", "--idle-time=0",
-                       "--width=%d" % SCREEN_WIDTH, "--height=%d" % SCREEN_HEIGHT, "--socket=wayland-sonvella"]
+                       "--width=%d" % self.screen[0], "--height=%d" % self.screen[1], "--socket=wayland-sonvella"]
         self.session = subprocess.Popen(["dbus-run-session", "--", "sh", "-c", shell, "sh"] + command,
                                         env=base, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                         start_new_session=True)

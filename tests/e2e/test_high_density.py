@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
+from desktops import start_x_server, stop_process_group
 from sonvella_driver import SONVELLA_APP_T, capture_painted, near, pixel, run, wait_for
 
 PROGRAM = os.environ["SONVELLA_APP"]
@@ -24,23 +25,11 @@ class X_SERVER_T:
     """An Xvfb of its own on a free display number."""
 
     def __init__(self, *args, screen="3200x2000"):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen + "x24", "-nolisten", "tcp", "-noreset"]
-            + list(args),
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            self.process.kill()
-            self.process.wait()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        width, height = (int(v) for v in screen.split("x"))
+        self.process, self.display = start_x_server(width, height, args)
 
     def close(self):
-        self.process.terminate()
-        self.process.wait()
+        stop_process_group(self.process)
 
 
 class HIGH_DENSITY_TEST(unittest.TestCase):
@@ -78,10 +67,11 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
         result = subprocess.run(["xrdb", "-nocpp", "-merge"], input=text, text=True, capture_output=True)
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def open_window(self, scale, server_args=(), env=None, prepare=None, screen="3200x2000", look=True):
-        """Starts the program on a new X server and checks its window at `scale`: its size and (with
-        `look`) the welcome screen's background and button on either side of the button's left
-        edge."""
+    def open_window(self, scale, server_args=(), env=None, prepare=None, screen="3200x2000", look=True,
+                    window=(1280, 744)):
+        """Starts the program on a new X server and checks its window at `scale`: its size (`window`
+        in the design's units, menu bar included) and (with `look`) the welcome screen's background
+        and button on either side of the button's left edge."""
         server = X_SERVER_T(*server_args, screen=screen)
         try:
             os.environ["DISPLAY"] = server.display
@@ -91,7 +81,7 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
             app_env.update(env or {})
             with SONVELLA_APP_T(PROGRAM, env=app_env) as app:
                 app.wait_for_log("[boot] file logger -> ")
-                size = (1280 * scale, 744 * scale)
+                size = (window[0] * scale, window[1] * scale)
 
                 # The window found first may be replaced as the window is set up (slowly at large
                 # scales): look for it anew until one has the size.
@@ -147,15 +137,16 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
         self.open_window(2, server_args=("-dpi", "192"))
 
     def test_scales_no_screen_can_show_are_kept_between_1_and_8(self):
-        # (what the desktop asks for, the scale the window opens at). A scale of 8 opens the window
-        # at 10240 x 5952 pixels, on a screen that holds it.
+        # (what the desktop asks for, the scale the window opens at). At a scale of 8 the screen of
+        # 10240 x 6000 pixels is 1280 x 750 of the design's units: the window takes 90 % of it at
+        # 16:9 below the menu bar, 1152 x 648 + 24, so 9216 x 5376 pixels.
         desktops = (("Xft.dpi: inf", {}, 1), ("Xft.dpi: nan", {}, 1), ("Xft.dpi: 48", {}, 1),
                     ("Xft.dpi: 2000", {}, 8), ("", {"GDK_SCALE": "100"}, 8))
         for resources, env, scale in desktops:
             with self.subTest(resources=resources, env=env):
                 prepare = (lambda text=resources: self.set_resources(text + "\n")) if resources else None
                 self.open_window(scale, env=env, prepare=prepare, screen="10240x6000" if scale == 8 else "3200x2000",
-                                 look=scale == 1)
+                                 look=scale == 1, window=(1152, 672) if scale == 8 else (1280, 744))
 
 
 if __name__ == "__main__":

@@ -55,6 +55,20 @@ class WINDOW_MANAGER_TEST(unittest.TestCase):
                                 self.assertTrue(near(app.design_pixel(shot, 560, 436), ACCENT, 12))
                                 self.assertTrue(near(app.design_pixel(shot, 200, 100), CANVAS, 12))
 
+    def test_on_a_small_screen_the_window_fits_it(self):
+        # A laptop's 1366 x 768: the editor takes 90 % of the height at 16:9, 1186 x 667, centred
+        # (the wrapper rounds the half pixel up).
+        if DESKTOP_T.missing("openbox"):
+            self.skipTest(DESKTOP_T.missing("openbox"))
+        with DESKTOP_T.open("openbox", screen=(1366, 768)) as desktop, CURRENT_DISPLAY_T(desktop):
+            app = SONVELLA_APP_T(PROGRAM, env=desktop.env)
+            with app.start(wait_for_window=False):
+                (x, y, width, height), size = settled_geometry(app)
+                self.assertEqual(size, (1186, 667 + 24))
+                self.assertEqual((x, y), (90, 39))
+                self.assertLessEqual(x + width, 1366)
+                self.assertLessEqual(y + height, 768)
+
 
 if __name__ == "__main__":
     unittest.main()
