@@ -183,21 +183,20 @@ DBusMessage* ATSPI_REQUESTS_T::answer_properties (DBusMessage& call, juce::Acces
         dbus_message_iter_next (&arguments);
         dbus_message_iter_recurse (&arguments, &variant);
 
-        bool done = false;
+        DBusMessage* reply = nullptr;
 
         if (handler == nullptr && same (interface, ATSPI_DBUS_INTERFACE_APPLICATION) && same (name, "Id")
             && dbus_message_iter_get_arg_type (&variant) == DBUS_TYPE_INT32)
         {
             dbus_message_iter_get_basic (&variant, &application_id);
-            done = true;
+            reply = dbus_message_new_method_return (&call);
         }
         else if (same (interface, ATSPI_DBUS_INTERFACE_VALUE))
         {
-            done = set_value_property ({ call, handler, objects, bus_name, application_name }, name, variant);
+            reply = set_value_property ({ call, handler, objects, bus_name, application_name }, name, variant);
         }
 
-        return done ? dbus_message_new_method_return (&call)
-                    : dbus_message_new_error (&call, DBUS_ERROR_PROPERTY_READ_ONLY, "the property cannot be set so");
+        return reply != nullptr ? reply : dbus_message_new_error (&call, DBUS_ERROR_PROPERTY_READ_ONLY, "the property cannot be set so");
     }
 
     return nullptr;
