@@ -1,15 +1,17 @@
 // What a screen reader's client costs the program when it hands a field a megabyte: the time from
 // a client's call on a private bus to its reply, for SetTextContents of 1 MiB and for PasteText
 // of 1 MiB on the clipboard (each until the message thread has done all the edit set off), into a
-// field that holds at most 320 characters as the e-mail field does, beside the same calls with
+// field with the e-mail field's rules (at most 320 bytes), beside the same calls with
 // 16 bytes and 64 KiB and a GetText (the bus's round trip) in the same run. A frame at 60 Hz is
 // 16.7 ms.
 //
 //   xvfb-run -a build/SonvellaBenchmarks --benchmark_filter=AtSpi --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
 #include "platform/accessibility/linux/atspi_bridge.h"
+#include "platform/accessibility/linux/atspi_requests.h"
 #include "platform/accessibility/linux/private_bus.h"
 #include "support/desktop_host.h"
+#include "view/controls/text_input_rules.h"
 
 #include <atspi/atspi-constants.h>
 #include <benchmark/benchmark.h>
@@ -23,7 +25,7 @@ struct SERVED_FIELD_T
 {
     SERVED_FIELD_T()
     {
-        field.setInputRestrictions (320);
+        field.setInputFilter (new TEXT_INPUT_FILTER_T (text_input_rules ("email")), true);
         field.setBounds (10, 10, 300, 30);
         content.addAndMakeVisible (field);
 
@@ -111,6 +113,32 @@ void AtSpi_GetText (benchmark::State& state)
                                                    [] (DBUS_WRITER_T& out) { out.int32 (0).int32 (-1); }));
 }
 
+// The program's own part of the megabyte's SetTextContents: the request handler the bridge hands a
+// call it has read off the bus (no bus, no client).
+void AtSpi_AnswerSetTextContents (benchmark::State& state)
+{
+    SERVED_FIELD_T served;
+    ATSPI_OBJECTS_T objects;
+    ATSPI_REQUESTS_T requests { objects, "Sonvella" };
+    const auto text = text_of_size (state.range (0));
+    auto* call = dbus_message_new_method_call (":1.1", objects.path_of (served.field.getAccessibilityHandler()).c_str(),
+                                               ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "SetTextContents");
+    DBUS_WRITER_T (*call).text (text.c_str());
+    // As the bus numbers it on sending: the reply refers to it.
+    dbus_message_set_serial (call, 7);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        served.field.setText ({}, false);
+        state.ResumeTiming();
+        dbus_message_unref (requests.answer (*call));
+    }
+
+    dbus_message_unref (call);
+}
+
+BENCHMARK (AtSpi_AnswerSetTextContents)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
 BENCHMARK (AtSpi_GetText)->Unit (benchmark::kMillisecond);
 BENCHMARK (AtSpi_SetTextContents)->Arg (16)->Arg (64 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
 BENCHMARK (AtSpi_PasteText)->Arg (16)->Arg (64 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);

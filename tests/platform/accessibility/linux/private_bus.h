@@ -293,8 +293,12 @@ public:
     {
         folder.createDirectory();
         address = "unix:path=" + folder.getChildFile ("bus").getFullPathName();
-        daemon.start (juce::StringArray { "dbus-daemon", "--session", "--nofork", "--address=" + address });
-        run_until ([this] { return folder.getChildFile ("bus").exists(); });
+        // The daemon prints its address once it takes connections (or ends, printing nothing).
+        daemon.start (juce::StringArray { "dbus-daemon", "--session", "--nofork", "--print-address", "--address=" + address });
+        for (char printed = 0; daemon.readProcessOutput (&printed, 1) == 1 && printed != '\n';)
+        {
+        }
+
         client = std::make_unique<BUS_PEER_T> (address);
 
         if (client->is_open())
