@@ -14,6 +14,9 @@ namespace
 {
 // Where clients ask for a whole tree at once; the program offers none, so they walk it.
 constexpr const char* CACHE_PATH = "/org/a11y/atspi/cache";
+// How much of what clients sent the program holds at most before it reads on (well above the
+// largest text a field takes; a single larger message is still read whole).
+constexpr long MAX_UNANSWERED_BYTES = 4 * 1024 * 1024;
 // How long a call to the launcher or the registry may take.
 constexpr int CALL_TIMEOUT_MS = 10000;
 
@@ -50,6 +53,9 @@ DBusConnection* open_bus (const juce::String& address, juce::String& reason)
 
     // The program goes on when a bus goes away.
     dbus_connection_set_exit_on_disconnect (connection, FALSE);
+    // A client that sends faster than the message thread answers waits in the bus: libdbus reads no
+    // further while this much that it has read is still unanswered, so memory stays bounded.
+    dbus_connection_set_max_received_size (connection, MAX_UNANSWERED_BYTES);
     return connection;
 }
 } // namespace
