@@ -191,6 +191,13 @@ TEST_F (ATSPI_BRIDGE, ActionsValuesAndTextReachTheControlsAsUseWould)
     call (path_of (button), ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.int32 (0); });
     EXPECT_TRUE (test::run_until ([this] { return clicks == 1; }));
 
+    // An action answered while its control showed is not done once the control has left the screen.
+    EXPECT_EQ (call (path_of (button), ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.int32 (0); }).error(), "");
+    button.setVisible (false);
+    test::drain_messages();
+    EXPECT_EQ (clicks, 1);
+    button.setVisible (true);
+
     const auto tempo_path = path_of (tempo);
     EXPECT_EQ (property (tempo_path, ATSPI_DBUS_INTERFACE_VALUE, "CurrentValue").basic<double>(), 120.0);
     EXPECT_EQ (property (tempo_path, ATSPI_DBUS_INTERFACE_VALUE, "MinimumValue").basic<double>(), 40.0);
