@@ -253,6 +253,9 @@ TEST_F (ATSPI_BRIDGE, CallsThatFitNothingAreAnsweredWithErrors)
         { toggle_path, ATSPI_DBUS_INTERFACE_APPLICATION, "GetLocale", [] (DBUS_WRITER_T& out) { out.uint32 (0); }, DBUS_ERROR_UNKNOWN_METHOD },
         { toggle_path, ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.int32 (7); }, DBUS_ERROR_INVALID_ARGS },
         { toggle_path, ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.text ("toggle"); }, DBUS_ERROR_INVALID_ARGS },
+        // Arguments beyond the method's are no fit either.
+        { toggle_path, ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.int32 (0).int32 (1); }, DBUS_ERROR_INVALID_ARGS },
+        { label_path, PROPERTIES, "Get", [] (DBUS_WRITER_T& out) { out.text (ATSPI_DBUS_INTERFACE_ACCESSIBLE).text ("Name").text ("x"); }, DBUS_ERROR_INVALID_ARGS },
         { path_of (window.window), accessible, "GetChildAtIndex", [] (DBUS_WRITER_T& out) { out.int32 (99); }, DBUS_ERROR_INVALID_ARGS },
         { path_of (window.window), accessible, "GetChildAtIndex", [] (DBUS_WRITER_T& out) { out.int32 (-1); }, DBUS_ERROR_INVALID_ARGS },
         { label_path, PROPERTIES, "Get", [] (DBUS_WRITER_T& out) { out.text (ATSPI_DBUS_INTERFACE_ACCESSIBLE).text ("NoSuchProperty"); }, DBUS_ERROR_UNKNOWN_PROPERTY },
