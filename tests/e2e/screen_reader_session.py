@@ -286,12 +286,18 @@ class SCREEN_READER_TEST(unittest.TestCase):
         reader.press("push button", "Get Started", until=STATE + "ONBOARDING_AGREEMENTS")
         reader.press("push button", "Continue", until=STATE + "ONBOARDING_SIGN_IN_EMAIL")
         self.set_text("Email", INVITED)
+        send_code = reader.find("push button", "Send code")
         reader.press("push button", "Send code", until="[VIEW_SM] send_code -> request_code for " + INVITED)
         self.check_screen("ONBOARDING_SIGN_IN_CODE")
         code = self.backend.wait_for_match(r"request-code: sign-in code for %s: (\d{6})$" % re.escape(INVITED)).group(1)
         self.set_text("Code", code)
         reader.press("push button", "Verify", until="[auth] signed in as %s role=tester -> MAIN_VIEW" % INVITED)
         self.check_screen("MAIN_VIEW")
+
+        # The e-mail screen's button, kept by the client, cannot be pressed from the main view.
+        code_requests = sum("[VIEW_SM] send_code" in line for line in self.app.log_lines())
+        with self.assertRaisesRegex(GLib.Error, "not showing or not enabled"):
+            send_code.queryAction().doAction(0)
 
         # The tempo reads and sets through Value; the time signature shows its text (the design
         # draws the two figures stacked, which read with a space between).
@@ -309,6 +315,7 @@ class SCREEN_READER_TEST(unittest.TestCase):
                 self.check_screen(state)
                 reader.press("push button", "< Back", until=STATE + "MAIN_VIEW")
                 wait_for(lambda: shown_tree(reader.screen()) == MAIN_VIEW, what="the main view again")
+        self.assertEqual(sum("[VIEW_SM] send_code" in line for line in self.app.log_lines()), code_requests)
 
         self.assertEqual(self.app.stop(), 0)
 
