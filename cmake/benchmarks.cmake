@@ -21,6 +21,10 @@ if(benchmark_FOUND AND sonvella_bench_sources)
     sonvella_use_juce_headers(SonvellaBenchmarks)
     target_include_directories(SonvellaBenchmarks PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_link_libraries(SonvellaBenchmarks PRIVATE benchmark::benchmark)
+    # The screen-reader benchmark puts a real window on the bare X server, as the tests do.
+    if(SONVELLA_PLATFORM STREQUAL "linux")
+        target_sources(SonvellaBenchmarks PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/x_errors.cpp")
+    endif()
 endif()
 
 # The click-latency probe clicks through XTest and reads the screen back through Xlib; the resize and

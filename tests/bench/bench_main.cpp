@@ -3,12 +3,20 @@
 // views the benchmarks build never read or change the user's stored session.
 #include "support/temp_home.h"
 
+#if JUCE_LINUX
+#include "support/x_errors.h"
+#endif
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 int main (int argc, char** argv)
 {
     const sonvella::test::TEMP_HOME_T home;
+#if JUCE_LINUX
+    // Windows go on a bare X server, as in the tests.
+    sonvella::test::ignore_x_errors();
+#endif
     const juce::ScopedJuceInitialiser_GUI juce_init;
 
     benchmark::Initialize (&argc, argv);

@@ -11,9 +11,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
-from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, wait_for
+from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, store_session, wait_for
 
 from gi.repository import Gio, GLib
 
@@ -148,6 +149,11 @@ SCREENS = {
         "label: THRESHOLD", "label: C6", "label: C5", "label: C4", "label: C3", "label: D2",
     ],
 }
+# Where the flood test clicks, in the design's coordinates: "Mixer" on the main view, "< Back" on
+# the mixer.
+MIXER_BUTTON = (1220, 40)
+BACK_BUTTON = (56, 32)
+
 # The main view's buttons that open a sub-view, and the sub-view's state.
 SUB_VIEWS = (("Mixer", "MIXER_VIEW"), ("Arranger", "ARRANGER_VIEW"), ("Recordings", "RECORDINGS_VIEW"),
              ("MIDI", "MIDI_FULL_VIEW"))
@@ -200,6 +206,17 @@ class ORCA_T:
     def close(self):
         self.process.kill()
         self.process.wait()
+
+
+def resident_kib(pid):
+    """A process's resident memory in KiB."""
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def median(values):
+    ordered = sorted(values)
+    return ordered[len(ordered) // 2] if ordered else float("nan")
 
 
 class SCREEN_READER_TEST(unittest.TestCase):
@@ -269,12 +286,18 @@ class SCREEN_READER_TEST(unittest.TestCase):
         reader.press("push button", "Get Started", until=STATE + "ONBOARDING_AGREEMENTS")
         reader.press("push button", "Continue", until=STATE + "ONBOARDING_SIGN_IN_EMAIL")
         self.set_text("Email", INVITED)
+        send_code = reader.find("push button", "Send code")
         reader.press("push button", "Send code", until="[VIEW_SM] send_code -> request_code for " + INVITED)
         self.check_screen("ONBOARDING_SIGN_IN_CODE")
         code = self.backend.wait_for_match(r"request-code: sign-in code for %s: (\d{6})$" % re.escape(INVITED)).group(1)
         self.set_text("Code", code)
         reader.press("push button", "Verify", until="[auth] signed in as %s role=tester -> MAIN_VIEW" % INVITED)
         self.check_screen("MAIN_VIEW")
+
+        # The e-mail screen's button, kept by the client, cannot be pressed from the main view.
+        code_requests = sum("[VIEW_SM] send_code" in line for line in self.app.log_lines())
+        with self.assertRaisesRegex(GLib.Error, "not showing or not enabled"):
+            send_code.queryAction().doAction(0)
 
         # The tempo reads and sets through Value; the time signature shows its text (the design
         # draws the two figures stacked, which read with a space between).
@@ -292,6 +315,7 @@ class SCREEN_READER_TEST(unittest.TestCase):
                 self.check_screen(state)
                 reader.press("push button", "< Back", until=STATE + "MAIN_VIEW")
                 wait_for(lambda: shown_tree(reader.screen()) == MAIN_VIEW, what="the main view again")
+        self.assertEqual(sum("[VIEW_SM] send_code" in line for line in self.app.log_lines()), code_requests)
 
         self.assertEqual(self.app.stop(), 0)
 
@@ -317,3 +341,64 @@ class SCREEN_READER_TEST(unittest.TestCase):
         app.press_keys("Tab")
         orca.wait_until_said("Accept terms check box not checked.", after=said)
 
+    def click_between_main_view_and_mixer(self, rounds):
+        """Clicks "Mixer" and "< Back" in turn; returns each click's time in ms until the program
+        logs the new state."""
+        app, times = self.app, []
+        for _ in range(rounds):
+            for point, state in ((MIXER_BUTTON, "MIXER_VIEW"), (BACK_BUTTON, "MAIN_VIEW")):
+                before = sum(STATE + state in line for line in app.log_lines())
+                started = time.monotonic()
+                app.click_design(*point)
+                wait_for(lambda: sum(STATE + state in line for line in app.log_lines()) > before, poll=0.005,
+                         what="the click to show " + state)
+                times.append((time.monotonic() - started) * 1000)
+        return times
+
+    def test_a_flood_of_calls_while_the_interface_is_clicked(self):
+        """A client sends the program method calls as fast as it answers them for 10 s while the
+        user clicks between the main view and the mixer: every click still changes the screen, a
+        screen reader's own calls are answered, and the program's memory stays bounded. Prints the
+        clicks' times quiet and flooded, which are figures, not checks."""
+        store_session(self.app.home, "flood_token")
+        app = self.app.start()
+        app.wait_for_log("[a11y] registered on the accessibility bus as ")
+        name = next(l for l in app.log_lines() if "registered on the accessibility bus as " in l).split()[-1]
+        self.reader.window()
+        session = Gio.DBusConnection.new_for_address_sync(
+            os.environ["AT_SPI_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+        def screen_reader_asks():
+            started = time.monotonic()
+            session.call_sync(name, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildren", None,
+                              GLib.VariantType("(a(so))"), Gio.DBusCallFlags.NONE, 10000, None)
+            return (time.monotonic() - started) * 1000
+
+        quiet = self.click_between_main_view_and_mixer(10)
+        resident_before = resident_kib(app.process.pid)
+        flood = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "bus_flood_client.py"),
+                                  os.environ["AT_SPI_BUS_ADDRESS"], name, "10"], stdout=subprocess.PIPE, text=True)
+        flooded, asked, resident_peak = [], [], resident_before
+        while flood.poll() is None:
+            flooded += self.click_between_main_view_and_mixer(1)
+            asked.append(screen_reader_asks())
+            resident_peak = max(resident_peak, resident_kib(app.process.pid))
+        report = flood.communicate()[0].split()
+        sent, answered, unanswered, unawaited = int(report[1]), int(report[3]), int(report[5]), int(report[7])
+
+        print("flood: %d calls sent, %d answered, %d unanswered, and %d more that asked for no reply in 10 s; "
+              "resident memory %d KiB before, %d KiB at most during it"
+              % (sent, answered, unanswered, unawaited, resident_before, resident_peak))
+        print("click to state change: quiet median %.0f ms (max %.0f) over %d clicks, flooded median %.0f ms "
+              "(max %.0f) over %d clicks, %.2f x; a screen reader's call during it: median %.0f ms (max %.0f)"
+              % (median(quiet), max(quiet), len(quiet), median(flooded), max(flooded), len(flooded),
+                 median(flooded) / median(quiet), median(asked), max(asked)))
+        self.assertEqual(unanswered, 0)
+        self.assertEqual(answered, sent)
+        self.assertGreater(len(flooded), 0)
+        # libdbus reads no further while what it has read waits for the message thread: the queue,
+        # and so the memory, stays bounded however fast a client sends.
+        self.assertLess(resident_peak - resident_before, 64 * 1024)
+        self.assertLess(screen_reader_asks(), 10000)
+        self.assertEqual(app.stop(), 0)

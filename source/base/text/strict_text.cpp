@@ -1,6 +1,9 @@
 #include "base/text/strict_text.h"
 
+#include <utf8/checked.h>
 #include <utf8/core.h>
+
+#include <iterator>
 
 #include <cstring>
 
@@ -50,5 +53,17 @@ size_t raw_size_of (const juce::String& text) noexcept
 bool is_strict_text (const juce::String& text) noexcept
 {
     return is_strict_utf8 (text.toRawUTF8(), raw_size_of (text));
+}
+
+std::string valid_utf8_of (const char* data, size_t num_bytes)
+{
+    std::string valid;
+
+    if (data == nullptr || num_bytes == 0)
+        return valid;
+
+    valid.reserve (num_bytes);
+    utf8::replace_invalid (data, data + num_bytes, std::back_inserter (valid));
+    return valid;
 }
 } // namespace sonvella

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace sonvella
 {
@@ -28,6 +29,10 @@ size_t raw_size_of (const juce::String& text) noexcept;
 // text that was made elsewhere (a wide-character command line, a value decoded from percent
 // escapes, bytes the framework turned into text without a check).
 bool is_strict_text (const juce::String& text) noexcept;
+
+// The bytes with every ill-formed sequence (as is_strict_utf8 judges them) replaced by U+FFFD and
+// every other byte kept: for text that must go where only UTF-8 may, whatever it holds.
+std::string valid_utf8_of (const char* data, size_t num_bytes);
 
 // The reason readers append after ": " when bytes fail the check.
 inline constexpr const char* NOT_STRICT_UTF8 = "not UTF-8 text";

@@ -3,6 +3,7 @@
 // screen reader names them after the control.
 #include "view/controls/control_values.h"
 #include "view/controls/node_labels.h"
+#include "view/controls/text_input_rules.h"
 #include "view/renderer/figma_node_renderer.h"
 
 namespace sonvella
@@ -79,7 +80,7 @@ void FIGMA_NODE_RENDERER_T::open_number_editor()
     editor.setIndents (0, 0);
     editor.setBounds (getLocalBounds());
     editor.setText (has_display_text ? display_text : first_text_in_subtree (node), false);
-    editor.setInputRestrictions (8, "0123456789.-");
+    editor.setInputFilter (new TEXT_INPUT_FILTER_T (number_box_rules()), true);
     editor.onReturnKey = [this] { close_number_editor (true); };
     editor.onEscapeKey = [this] { close_number_editor (false); };
     editor.onFocusLost = [this] { close_number_editor (true); };
@@ -140,8 +141,7 @@ void FIGMA_NODE_RENDERER_T::create_text_input_editor()
     editor.setIndents (8, 4);
     editor.setBounds (getLocalBounds());
 
-    if (node.control_name == "code")
-        editor.setInputRestrictions (6, "0123456789");
+    editor.setInputFilter (new TEXT_INPUT_FILTER_T (text_input_rules (node.control_name)), true);
 
     editor.onTextChange = [this] { emit_event ("value_changed", text_editor->getText()); };
     editor.onReturnKey = [this] { emit_event ("return_pressed", text_editor->getText()); };

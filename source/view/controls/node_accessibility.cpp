@@ -3,6 +3,7 @@
 #include "view/controls/control_kinds.h"
 #include "view/controls/control_values.h"
 #include "view/controls/node_labels.h"
+#include "view/controls/text_input_rules.h"
 #include "view/renderer/figma_node_renderer.h"
 
 #include <cmath>
@@ -34,7 +35,8 @@ public:
     {
         const auto text = value.trim();
 
-        if (text.isEmpty())
+        // What the box's editor would take, and nothing else.
+        if (text.isEmpty() || ! number_box_rules().allows (text))
             return;
 
         renderer.set_display_text (text);

@@ -81,4 +81,27 @@ TEST (STRICT_TEXT, FindsTextThatWasMadeLeniently)
         EXPECT_TRUE (parse_strict_json (text, parsed).failed()) << bytes;
     }
 }
+TEST (STRICT_TEXT, RepairsEachIllFormedSequenceToOneReplacementCharacter)
+{
+    const std::string replacement = "\xef\xbf\xbd";
+    const std::pair<std::string, std::string> rows[] = {
+        { "", "" },
+        { "ann@example.com", "ann@example.com" },
+        { "\xc3\xa9\xf0\x9f\x98\x80", "\xc3\xa9\xf0\x9f\x98\x80" },
+        { "x\xed\xa0\x80y", "x" + replacement + "y" }, // a lone surrogate
+        { "x\xf4\x90\x80\x80y", "x" + replacement + "y" }, // above U+10FFFF
+        { "x\xc0\x80y", "x" + replacement + "y" }, // overlong
+        { "x\x80\x80y", "x" + replacement + replacement + "y" }, // stray continuation bytes
+        { "x\xe2\x80", "x" + replacement }, // cut short at the end
+        { "\xff", replacement },
+    };
+
+    for (const auto& [bytes, repaired] : rows)
+    {
+        SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size()));
+        const auto result = valid_utf8_of (bytes.data(), bytes.size());
+        EXPECT_EQ (result, repaired);
+        EXPECT_TRUE (is_strict_utf8 (result.data(), result.size()));
+    }
+}
 } // namespace sonvella

@@ -6,6 +6,7 @@
 #include "support/desktop_host.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
+#include "support/x_selection_owner.h"
 #include "view/controls/control_values.h"
 #include "view/mvp_view_component.h"
 #include "view/renderer/renderer_test_support.h"
@@ -585,6 +586,86 @@ TEST (CONTROLS, TextInputsReportEveryChangeAndCodeTakesAtMostSixDigits)
         EXPECT_EQ (field.events[0].value.toString(), c.kept);
         EXPECT_FALSE (press_key (editor, juce::KeyPress::escapeKey));
     }
+}
+
+TEST (CONTROLS, FieldsKeepTheirRulesWhenPastedOrSetByAScreenReader)
+{
+    enum class BY_E
+    {
+        screen_reader,
+        paste
+    };
+
+    struct CASE_T
+    {
+        const char* control_name;
+        const char* title;
+        juce::String before;
+        BY_E by;
+        std::string input;
+        juce::String kept;
+    };
+
+    const std::string a_319 (319, 'a');
+    const std::vector<CASE_T> cases {
+        { "code", "Code", "", BY_E::screen_reader, "x1y2z3-9999999", "123999" },
+        { "code", "Code", "12", BY_E::paste, "345678", "123456" },
+        // The e-mail field holds what a stored session can: 320 bytes, whole characters only.
+        { "email", "Email", "", BY_E::screen_reader, std::string (400, 'a'), juce::String (std::string (320, 'a')) },
+        { "email", "Email", "", BY_E::screen_reader, a_319 + "\xc3\xa9", juce::String (a_319) },
+        { "email", "Email", "", BY_E::screen_reader, "ann@\xc3\xa9xample.com", juce::CharPointer_UTF8 ("ann@\xc3\xa9xample.com") },
+        // Clipboard bytes that are no UTF-8 text (a lone surrogate, a code point above U+10FFFF)
+        // never become a field's text.
+        { "email", "Email", "ann", BY_E::paste, "x\xed\xa0\x80y", "ann" },
+        { "email", "Email", "ann", BY_E::paste, "x\xf4\x90\x80\x80y", "ann" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.control_name) + ": " + juce::String::toHexString (c.input.data(), juce::jmin (24, (int) c.input.size())));
+        auto node = make_control ("text_input", c.control_name, 280, 56);
+        node.children.push_back (make_text (16, 0, 248, 56, "------"));
+        RECORDING_RENDERER_T field (node);
+        auto* editor = test::text_editor (*field.root, c.title);
+        ASSERT_NE (editor, nullptr);
+        editor->setText (c.before, false);
+        editor->moveCaretToEnd();
+
+        if (c.by == BY_E::screen_reader)
+        {
+            editor->getAccessibilityHandler()->getTextInterface()->setText (juce::String::fromUTF8 (c.input.data(), (int) c.input.size()));
+        }
+        else
+        {
+            // Another program of the desktop holds the clipboard; Ctrl+V pastes it.
+            test::X_SELECTION_OWNER_T clipboard (c.input);
+            ASSERT_TRUE (clipboard.owns_clipboard());
+            editor->keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0));
+            EXPECT_EQ (clipboard.times_read(), 1);
+        }
+
+        EXPECT_EQ (editor->getText(), c.kept);
+    }
+
+    // The number box takes from a screen reader what its editor would: at most 8 characters.
+    MAIN_VIEW_T main;
+    auto* value = main.control ("Bpm").getAccessibilityHandler()->getValueInterface();
+    ASSERT_NE (value, nullptr);
+
+    for (const auto refused : { 123456789.0, 1.0e300, -0.000001 })
+    {
+        value->setValue (refused);
+        EXPECT_EQ (value->getCurrentValueAsString(), "120") << refused;
+    }
+
+    value->setValue (132.5);
+    EXPECT_EQ (value->getCurrentValueAsString(), "132.5");
+
+    main.mouse.click (BPM_CENTRE);
+    auto* number_editor = test::text_editor (*main.view.root, "Bpm");
+    ASSERT_NE (number_editor, nullptr);
+    number_editor->getAccessibilityHandler()->getTextInterface()->setText ("12345678901x");
+    EXPECT_EQ (number_editor->getText(), "12345678");
 }
 
 TEST (CONTROLS, WheelReachesTheNearestInteractiveAncestorAndStopsAtAnyControl)

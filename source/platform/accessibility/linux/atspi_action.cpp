@@ -40,12 +40,16 @@ DBusMessage* answer_action (const ATSPI_CALL_T& call)
 
     if (call.is ("DoAction"))
     {
+        if (! is_within_reach (*call.handler))
+            return call.out_of_reach();
+
         // Answered first: the action may change the tree, or open a menu that waits for the user.
+        // By the time it runs the control may have gone: it is done only if still within reach.
         auto* answer = call.reply_with ([] (DBUS_WRITER_T& out) { out.boolean (true); });
         juce::MessageManager::callAsync ([component = juce::Component::SafePointer<juce::Component> (&call.handler->getComponent()),
                                           type = action.type] {
             if (component != nullptr)
-                if (auto* handler = component->getAccessibilityHandler())
+                if (auto* handler = component->getAccessibilityHandler(); handler != nullptr && is_within_reach (*handler))
                     handler->getActions().invoke (type);
         });
         return answer;

@@ -1,6 +1,7 @@
 #include "platform/accessibility/linux/atspi_bridge.h"
 
 #include "base/log/file_log.h"
+#include "platform/accessibility/linux/atspi_status.h"
 #include "platform/accessibility/linux/dbus_writer.h"
 
 #include <atspi/atspi-constants.h>
@@ -11,11 +12,11 @@ namespace sonvella
 {
 namespace
 {
-constexpr const char* LAUNCHER_NAME = "org.a11y.Bus";
-constexpr const char* LAUNCHER_PATH = "/org/a11y/bus";
-constexpr const char* STATUS_INTERFACE = "org.a11y.Status";
 // Where clients ask for a whole tree at once; the program offers none, so they walk it.
 constexpr const char* CACHE_PATH = "/org/a11y/atspi/cache";
+// How much of what clients sent the program holds at most before it reads on (well above the
+// largest text a field takes; a single larger message is still read whole).
+constexpr long MAX_UNANSWERED_BYTES = 4 * 1024 * 1024;
 // How long a call to the launcher or the registry may take.
 constexpr int CALL_TIMEOUT_MS = 10000;
 
@@ -27,37 +28,6 @@ juce::String error_text (DBusMessage& reply)
         return juce::String (dbus_message_get_error_name (&reply)) + " (" + juce::String::fromUTF8 (text) + ")";
 
     return dbus_message_get_error_name (&reply);
-}
-
-// Reads the booleans IsEnabled and ScreenReaderEnabled from a{sv}: true when either is on.
-bool status_is_on (DBusMessageIter& dictionary)
-{
-    bool on = false;
-    DBusMessageIter entries;
-    dbus_message_iter_recurse (&dictionary, &entries);
-
-    while (dbus_message_iter_get_arg_type (&entries) == DBUS_TYPE_DICT_ENTRY)
-    {
-        DBusMessageIter entry, value;
-        dbus_message_iter_recurse (&entries, &entry);
-        const char* name = nullptr;
-        dbus_message_iter_get_basic (&entry, &name);
-        dbus_message_iter_next (&entry);
-        dbus_message_iter_recurse (&entry, &value);
-
-        const juce::String key (name);
-
-        if ((key == "IsEnabled" || key == "ScreenReaderEnabled") && dbus_message_iter_get_arg_type (&value) == DBUS_TYPE_BOOLEAN)
-        {
-            dbus_bool_t flag = FALSE;
-            dbus_message_iter_get_basic (&value, &flag);
-            on = on || flag;
-        }
-
-        dbus_message_iter_next (&entries);
-    }
-
-    return on;
 }
 
 // Connects to a bus by address and says hello; nullptr (with the reason) when that fails.
@@ -83,6 +53,9 @@ DBusConnection* open_bus (const juce::String& address, juce::String& reason)
 
     // The program goes on when a bus goes away.
     dbus_connection_set_exit_on_disconnect (connection, FALSE);
+    // A client that sends faster than the message thread answers waits in the bus: libdbus reads no
+    // further while this much that it has read is still unanswered, so memory stays bounded.
+    dbus_connection_set_max_received_size (connection, MAX_UNANSWERED_BYTES);
     return connection;
 }
 } // namespace
@@ -169,11 +142,12 @@ void ATSPI_BRIDGE_T::start()
 
     session_loop = std::make_unique<DBUS_LOOP_T> (*session_bus);
 
-    // Accessibility turned on later (a screen reader starting) is announced by the launcher.
+    // Accessibility turned on later (a screen reader starting) is announced by the launcher, which
+    // may also start (or start again) later.
     dbus_connection_add_filter (session_bus.get(), on_session_message, this, nullptr);
     dbus_bus_add_match (session_bus.get(),
-                        "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
-                        "path='/org/a11y/bus',arg0='org.a11y.Status'",
+                        "type='signal',sender='" DBUS_SERVICE_DBUS "',interface='" DBUS_INTERFACE_DBUS "',"
+                        "member='NameOwnerChanged',arg0='org.a11y.Bus'",
                         nullptr);
     read_status();
 }
@@ -228,35 +202,67 @@ void ATSPI_BRIDGE_T::on_status (DBusMessage& reply)
         return;
     }
 
-    DBusMessageIter arguments;
+    const auto status = status_of_reply (reply);
 
-    if (! dbus_message_iter_init (&reply, &arguments) || dbus_message_iter_get_arg_type (&arguments) != DBUS_TYPE_ARRAY)
+    if (! status.has_value())
+    {
+        log_line ("[a11y] the accessibility bus's launcher answered in an unknown form: screen readers are not served");
         return;
+    }
 
-    if (status_is_on (arguments))
+    // The reply comes from the launcher's unique name: its signals are the only ones to count.
+    const bool new_launcher = follow_launcher (dbus_message_get_sender (&reply));
+
+    if (*status)
         ask_for_address();
+    else if (new_launcher)
+        // A change signalled before the rule for the launcher's signals was in place is missed:
+        // asked again, behind the rule, nothing is.
+        read_status();
     else
         log_line ("[a11y] accessibility is off on this desktop: waiting for a screen reader");
+}
+
+bool ATSPI_BRIDGE_T::follow_launcher (const char* unique_name)
+{
+    // Only a name the bus gave a connection (":1.42") is followed.
+    const std::string name = unique_name != nullptr && unique_name[0] == ':' && dbus_validate_bus_name (unique_name, nullptr)
+        ? unique_name
+        : "";
+
+    if (name == launcher)
+        return false;
+
+    if (! launcher_rule.empty())
+        dbus_bus_remove_match (session_bus.get(), launcher_rule.c_str(), nullptr);
+
+    launcher = name;
+    launcher_rule.clear();
+
+    if (launcher.empty())
+        return false;
+
+    launcher_rule = std::string ("type='signal',sender='") + launcher + "',path='" + LAUNCHER_PATH + "',interface='"
+        + DBUS_INTERFACE_PROPERTIES + "',member='PropertiesChanged',arg0='" + STATUS_INTERFACE + "'";
+    dbus_bus_add_match (session_bus.get(), launcher_rule.c_str(), nullptr);
+    return true;
 }
 
 DBusHandlerResult ATSPI_BRIDGE_T::on_session_message (DBusConnection*, DBusMessage* message, void* data)
 {
     auto& bridge = *static_cast<ATSPI_BRIDGE_T*> (data);
 
-    if (dbus_message_is_signal (message, "org.freedesktop.DBus.Properties", "PropertiesChanged")
-        && dbus_message_has_path (message, LAUNCHER_PATH))
+    if (const auto owner = launcher_owner_change (*message))
     {
-        DBusMessageIter arguments;
-        const char* interface = nullptr;
+        // A launcher that starts later, or again, is asked afresh; its reply names it.
+        bridge.follow_launcher (nullptr);
 
-        if (dbus_message_iter_init (message, &arguments) && dbus_message_iter_get_arg_type (&arguments) == DBUS_TYPE_STRING)
-        {
-            dbus_message_iter_get_basic (&arguments, &interface);
-
-            if (juce::String (interface) == STATUS_INTERFACE && dbus_message_iter_next (&arguments)
-                && dbus_message_iter_get_arg_type (&arguments) == DBUS_TYPE_ARRAY && status_is_on (arguments))
-                bridge.ask_for_address();
-        }
+        if (! owner->empty())
+            bridge.read_status();
+    }
+    else if (const auto status = status_of_signal (*message, bridge.launcher); status.value_or (false))
+    {
+        bridge.ask_for_address();
     }
 
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
@@ -275,7 +281,8 @@ void ATSPI_BRIDGE_T::ask_for_address()
 
         if (dbus_message_get_type (&reply) == DBUS_MESSAGE_TYPE_ERROR)
             log_line ("[a11y] no accessibility bus: " + error_text (reply));
-        else if (dbus_message_get_args (&reply, nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID))
+        else if (dbus_message_has_signature (&reply, "s")
+                 && dbus_message_get_args (&reply, nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID))
             connect_accessibility_bus (juce::String::fromUTF8 (address));
     });
 }

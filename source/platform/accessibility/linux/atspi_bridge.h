@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace sonvella
 {
@@ -49,6 +50,9 @@ private:
     CONNECTION_PTR_T session_bus;
     std::unique_ptr<DBUS_LOOP_T> session_loop;
     bool asking_for_address = false;
+    // The launcher's unique name, and the match rule for its status signals.
+    std::string launcher;
+    std::string launcher_rule;
 
     ATSPI_OBJECTS_T objects;
     ATSPI_REQUESTS_T requests;
@@ -59,6 +63,9 @@ private:
     juce::String session_bus_address() const;
     void read_status();
     void on_status (DBusMessage& reply);
+    // Takes status signals from this unique name only (none for nullptr or a name that is not a
+    // unique name); true when that is a name other than before.
+    bool follow_launcher (const char* unique_name);
     void ask_for_address();
     void connect_accessibility_bus (const juce::String& address);
     void embed();

@@ -38,11 +38,21 @@ struct ATSPI_CALL_T
         return error (DBUS_ERROR_INVALID_ARGS, "the arguments do not fit the method");
     }
 
-    // Reads the call's arguments as dbus_message_get_args does (types, pointers, DBUS_TYPE_INVALID).
+    // The answer to a request to act on a control the user cannot reach now (atspi_mapping.h).
+    DBusMessage* out_of_reach() const
+    {
+        return error (DBUS_ERROR_ACCESS_DENIED, "the control is not showing or not enabled");
+    }
+
+    // Reads the call's arguments as dbus_message_get_args does (types and pointers, without the
+    // closing DBUS_TYPE_INVALID): only when they are exactly those, nothing more.
     template <typename... ARGS>
     bool read (ARGS... args) const
     {
-        return dbus_message_get_args (&message, nullptr, args..., DBUS_TYPE_INVALID) != FALSE;
+        std::string signature;
+        append_signature (signature, args...);
+        return dbus_message_has_signature (&message, signature.c_str())
+            && dbus_message_get_args (&message, nullptr, args..., DBUS_TYPE_INVALID) != FALSE;
     }
 
     // A reply of one value, written by `fill`.
@@ -64,6 +74,17 @@ struct ATSPI_CALL_T
     {
         return reply_with ([&] (DBUS_WRITER_T& out) { out.reference (bus_name, objects.path_of (target)); });
     }
+
+private:
+    static void append_signature (std::string&) {}
+
+    // The basic types' codes are their signature characters.
+    template <typename VALUE, typename... REST>
+    static void append_signature (std::string& signature, int type, VALUE*, REST... rest)
+    {
+        signature += (char) type;
+        append_signature (signature, rest...);
+    }
 };
 
 DBusMessage* answer_accessible (const ATSPI_CALL_T& call);
@@ -75,7 +96,9 @@ DBusMessage* answer_action (const ATSPI_CALL_T& call);
 bool write_action_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRITER_T& out);
 
 bool write_value_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRITER_T& out);
-bool set_value_property (const ATSPI_CALL_T& call, const char* name, DBusMessageIter& value);
+// The reply to setting a property of the Value interface to `value`; nullptr for a property that
+// cannot be set so.
+DBusMessage* set_value_property (const ATSPI_CALL_T& call, const char* name, DBusMessageIter& value);
 
 DBusMessage* answer_text (const ATSPI_CALL_T& call);
 bool write_text_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRITER_T& out);

@@ -1,5 +1,7 @@
 // The Component interface: where an object is on the screen, what lies at a point, taking the focus.
 #include "platform/accessibility/linux/atspi_call.h"
+#include "platform/accessibility/linux/atspi_coordinates.h"
+#include "platform/accessibility/linux/atspi_mapping.h"
 
 #include <atspi/atspi-constants.h>
 
@@ -21,22 +23,19 @@ juce::Rectangle<int> extents_of (const juce::AccessibilityHandler& handler, dbus
     else if (coordinate_type == ATSPI_COORD_TYPE_PARENT)
         origin = ATSPI_OBJECTS_T::parent_of (handler);
 
-    if (origin != nullptr)
-        area -= displays.logicalToPhysical (origin->getComponent().getScreenBounds()).getPosition();
-
-    return area;
+    return relative_area (area, origin == nullptr ? juce::Point<int>() : displays.logicalToPhysical (origin->getComponent().getScreenBounds()).getPosition());
 }
 
+// A client's point in the coordinates it names, as a logical point of the screen.
 juce::Point<int> logical_screen_point (dbus_int32_t x, dbus_int32_t y, dbus_uint32_t coordinate_type,
                                        const juce::AccessibilityHandler& handler)
 {
-    juce::Point<int> point (x, y);
+    juce::Point<int> origin;
 
     if (coordinate_type != ATSPI_COORD_TYPE_SCREEN)
-        point += extents_of (handler, ATSPI_COORD_TYPE_SCREEN).getPosition()
-            - extents_of (handler, coordinate_type).getPosition();
+        origin = relative_area (extents_of (handler, ATSPI_COORD_TYPE_SCREEN), extents_of (handler, coordinate_type).getPosition()).getPosition();
 
-    return juce::Desktop::getInstance().getDisplays().physicalToLogical (point);
+    return logical_point (moved_point (x, y, origin));
 }
 
 bool is_window (const juce::AccessibilityHandler& handler)
@@ -115,6 +114,9 @@ DBusMessage* answer_component (const ATSPI_CALL_T& call)
 
     if (call.is ("GrabFocus"))
     {
+        if (! is_within_reach (handler))
+            return call.out_of_reach();
+
         handler.grabFocus();
         return call.reply_with ([&] (DBUS_WRITER_T& out) { out.boolean (handler.hasFocus (false)); });
     }

@@ -5,6 +5,8 @@
 
 #include <atspi/atspi-constants.h>
 
+#include <utility>
+
 namespace sonvella
 {
 namespace
@@ -16,6 +18,22 @@ constexpr const char* FOCUS_EVENTS = "org.a11y.atspi.Event.Focus";
 void no_data (DBUS_WRITER_T& out)
 {
     out.int32 (0);
+}
+
+// The characters of a text, read once from its UTF-8.
+std::vector<juce::juce_wchar> characters_of (const juce::String& text)
+{
+    std::vector<juce::juce_wchar> characters;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        characters.push_back (p.getAndAdvance());
+
+    return characters;
+}
+
+juce::String text_of (const std::vector<juce::juce_wchar>& characters, size_t start, size_t count)
+{
+    return juce::String (juce::CharPointer_UTF32 (characters.data() + start), count);
 }
 } // namespace
 
@@ -274,7 +292,7 @@ void ATSPI_EVENTS_T::children_changed (const juce::AccessibilityHandler* parent)
 }
 
 // JUCE says only that a field's text changed: what was deleted and inserted is worked out from the
-// text clients last knew, around the common beginning and end.
+// text clients last knew, around the common beginning and end, in one pass over the characters.
 void ATSPI_EVENTS_T::text_changed (const juce::AccessibilityHandler& handler)
 {
     auto* text = handler.getTextInterface();
@@ -283,30 +301,30 @@ void ATSPI_EVENTS_T::text_changed (const juce::AccessibilityHandler& handler)
         return;
 
     const auto path = objects.path_of (&handler);
-    const auto now = text->getAllText();
-    const auto before = field_texts.count (path) != 0 ? field_texts[path] : juce::String();
-    field_texts[path] = now;
+    const auto now = characters_of (text->getAllText());
+    auto& known = field_texts[path];
+    const auto before = std::exchange (known, now);
 
-    int start = 0;
+    const auto shorter = std::min (before.size(), now.size());
+    size_t start = 0;
 
-    while (start < before.length() && start < now.length() && before[start] == now[start])
+    while (start < shorter && before[start] == now[start])
         ++start;
 
-    int tail = 0;
+    size_t tail = 0;
 
-    while (tail < before.length() - start && tail < now.length() - start
-           && before[before.length() - 1 - tail] == now[now.length() - 1 - tail])
+    while (tail < shorter - start && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
 
-    const auto removed = before.substring (start, before.length() - tail);
-    const auto added = now.substring (start, now.length() - tail);
+    const auto removed = before.size() - start - tail;
+    const auto added = now.size() - start - tail;
 
-    if (removed.isNotEmpty())
-        emit (path, OBJECT_EVENTS, "TextChanged", "delete", start, removed.length(), "s",
-              [&] (DBUS_WRITER_T& out) { out.text (removed); });
+    if (removed > 0)
+        emit (path, OBJECT_EVENTS, "TextChanged", "delete", (int) start, (int) removed, "s",
+              [&] (DBUS_WRITER_T& out) { out.text (text_of (before, start, removed)); });
 
-    if (added.isNotEmpty())
-        emit (path, OBJECT_EVENTS, "TextChanged", "insert", start, added.length(), "s",
-              [&] (DBUS_WRITER_T& out) { out.text (added); });
+    if (added > 0)
+        emit (path, OBJECT_EVENTS, "TextChanged", "insert", (int) start, (int) added, "s",
+              [&] (DBUS_WRITER_T& out) { out.text (text_of (now, start, added)); });
 }
 } // namespace sonvella

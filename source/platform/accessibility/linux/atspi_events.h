@@ -44,7 +44,7 @@ private:
     std::string active_window_path;
     // What clients were last told a window's children and a field's text were.
     std::map<std::string, std::vector<std::string>> window_children;
-    std::map<std::string, juce::String> field_texts;
+    std::map<std::string, std::vector<juce::juce_wchar>> field_texts;
 
     void globalFocusChanged (juce::Component* focused) override;
 

@@ -97,6 +97,16 @@ bool is_window (juce::AccessibilityRole role)
 }
 } // namespace
 
+bool is_showing (const juce::AccessibilityHandler& handler)
+{
+    return handler.getComponent().isShowing() && handler.isVisibleWithinParent();
+}
+
+bool is_within_reach (const juce::AccessibilityHandler& handler)
+{
+    return is_showing (handler) && handler.getComponent().isEnabled();
+}
+
 bool has_atspi_state (const std::array<std::uint32_t, 2>& states, std::uint32_t state)
 {
     return (states[state / 32] & (1u << (state % 32))) != 0;
@@ -118,7 +128,7 @@ std::array<std::uint32_t, 2> atspi_states_of (const juce::AccessibilityHandler& 
     if (component.isVisible())
         add_state (states, ATSPI_STATE_VISIBLE);
 
-    if (component.isShowing() && handler.isVisibleWithinParent())
+    if (is_showing (handler))
         add_state (states, ATSPI_STATE_SHOWING);
 
     if (is_window (role))

@@ -21,6 +21,12 @@ const char* atspi_role_name (std::uint32_t role);
 // a window that has the keyboard focus.
 std::array<std::uint32_t, 2> atspi_states_of (const juce::AccessibilityHandler& handler);
 
+// Whether the user can see and use a control now: it is showing (itself and every parent visible,
+// in a window on the screen, inside its parent's area) and enabled. What a client asks a control
+// to do (press it, edit it, focus it) is refused for any other.
+bool is_showing (const juce::AccessibilityHandler& handler);
+bool is_within_reach (const juce::AccessibilityHandler& handler);
+
 // One state of the set, by AT-SPI's state number.
 bool has_atspi_state (const std::array<std::uint32_t, 2>& states, std::uint32_t state);
 

@@ -131,7 +131,8 @@ DBusMessage* ATSPI_REQUESTS_T::answer_properties (DBusMessage& call, juce::Acces
 
     if (dbus_message_has_member (&call, "Get"))
     {
-        if (! dbus_message_get_args (&call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+        if (! dbus_message_has_signature (&call, "ss")
+            || ! dbus_message_get_args (&call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
             return dbus_message_new_error (&call, DBUS_ERROR_INVALID_ARGS, "Get takes an interface and a property");
 
         auto* reply = dbus_message_new_method_return (&call);
@@ -146,7 +147,7 @@ DBusMessage* ATSPI_REQUESTS_T::answer_properties (DBusMessage& call, juce::Acces
 
     if (dbus_message_has_member (&call, "GetAll"))
     {
-        if (! dbus_message_get_args (&call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID))
+        if (! dbus_message_has_signature (&call, "s") || ! dbus_message_get_args (&call, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID))
             return dbus_message_new_error (&call, DBUS_ERROR_INVALID_ARGS, "GetAll takes an interface");
 
         auto* reply = dbus_message_new_method_return (&call);
@@ -172,9 +173,8 @@ DBusMessage* ATSPI_REQUESTS_T::answer_properties (DBusMessage& call, juce::Acces
     if (dbus_message_has_member (&call, "Set"))
     {
         DBusMessageIter arguments, variant;
-        dbus_message_iter_init (&call, &arguments);
 
-        if (! dbus_message_has_signature (&call, "ssv"))
+        if (! dbus_message_has_signature (&call, "ssv") || ! dbus_message_iter_init (&call, &arguments))
             return dbus_message_new_error (&call, DBUS_ERROR_INVALID_ARGS, "Set takes an interface, a property and a value");
 
         dbus_message_iter_get_basic (&arguments, &interface);
@@ -183,21 +183,20 @@ DBusMessage* ATSPI_REQUESTS_T::answer_properties (DBusMessage& call, juce::Acces
         dbus_message_iter_next (&arguments);
         dbus_message_iter_recurse (&arguments, &variant);
 
-        bool done = false;
+        DBusMessage* reply = nullptr;
 
         if (handler == nullptr && same (interface, ATSPI_DBUS_INTERFACE_APPLICATION) && same (name, "Id")
             && dbus_message_iter_get_arg_type (&variant) == DBUS_TYPE_INT32)
         {
             dbus_message_iter_get_basic (&variant, &application_id);
-            done = true;
+            reply = dbus_message_new_method_return (&call);
         }
         else if (same (interface, ATSPI_DBUS_INTERFACE_VALUE))
         {
-            done = set_value_property ({ call, handler, objects, bus_name, application_name }, name, variant);
+            reply = set_value_property ({ call, handler, objects, bus_name, application_name }, name, variant);
         }
 
-        return done ? dbus_message_new_method_return (&call)
-                    : dbus_message_new_error (&call, DBUS_ERROR_PROPERTY_READ_ONLY, "the property cannot be set so");
+        return reply != nullptr ? reply : dbus_message_new_error (&call, DBUS_ERROR_PROPERTY_READ_ONLY, "the property cannot be set so");
     }
 
     return nullptr;

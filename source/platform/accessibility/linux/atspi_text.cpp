@@ -2,6 +2,8 @@
 // caret and selection, the text around an offset, and edits that replace the field's text as typing
 // would. A protected field shows only its mask characters.
 #include "platform/accessibility/linux/atspi_call.h"
+#include "platform/accessibility/linux/atspi_coordinates.h"
+#include "platform/accessibility/linux/atspi_mapping.h"
 
 #include <atspi/atspi-constants.h>
 
@@ -204,21 +206,23 @@ DBusMessage* answer_text (const ATSPI_CALL_T& call)
         if (! read)
             return call.invalid_arguments();
 
+        // One character, or none for an offset outside the text.
+        auto range = clamped (start, end, length);
+
         if (call.is ("GetCharacterExtents"))
-            end = start + 1;
+            range = start >= 0 && start < length ? juce::Range<int> (start, start + 1)
+                                                 : juce::Range<int>::emptyRange (juce::jlimit (0, length, (int) start));
 
-        auto box = juce::Desktop::getInstance().getDisplays().logicalToPhysical (
-            text->getTextBounds (clamped (start, end, length)).getBounds());
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto box = displays.logicalToPhysical (text->getTextBounds (range).getBounds());
+        const juce::AccessibilityHandler* origin = nullptr;
 
-        if (coordinate_type != ATSPI_COORD_TYPE_SCREEN)
-        {
-            const auto* origin = coordinate_type == ATSPI_COORD_TYPE_WINDOW ? ATSPI_OBJECTS_T::window_of (*call.handler)
-                                                                            : ATSPI_OBJECTS_T::parent_of (*call.handler);
-            if (origin != nullptr)
-                box -= juce::Desktop::getInstance().getDisplays().logicalToPhysical (origin->getComponent().getScreenBounds()).getPosition();
-        }
+        if (coordinate_type == ATSPI_COORD_TYPE_WINDOW)
+            origin = ATSPI_OBJECTS_T::window_of (*call.handler);
+        else if (coordinate_type != ATSPI_COORD_TYPE_SCREEN)
+            origin = ATSPI_OBJECTS_T::parent_of (*call.handler);
 
-        return reply_box (call, box);
+        return reply_box (call, relative_area (box, origin == nullptr ? juce::Point<int>() : displays.logicalToPhysical (origin->getComponent().getScreenBounds()).getPosition()));
     }
 
     if (call.is ("GetOffsetAtPoint"))
@@ -229,14 +233,18 @@ DBusMessage* answer_text (const ATSPI_CALL_T& call)
         if (! call.read (DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_UINT32, &coordinate_type))
             return call.invalid_arguments();
 
-        juce::Point<int> point (x, y);
+        const juce::AccessibilityHandler* origin = nullptr;
 
         if (coordinate_type == ATSPI_COORD_TYPE_WINDOW)
-            point += juce::Desktop::getInstance().getDisplays().logicalToPhysical (
-                                                                   ATSPI_OBJECTS_T::window_of (*call.handler)->getComponent().getScreenBounds())
-                         .getPosition();
+            origin = ATSPI_OBJECTS_T::window_of (*call.handler);
+        else if (coordinate_type != ATSPI_COORD_TYPE_SCREEN)
+            origin = ATSPI_OBJECTS_T::parent_of (*call.handler);
 
-        const auto offset = text->getOffsetAtPoint (juce::Desktop::getInstance().getDisplays().physicalToLogical (point));
+        const auto offset_of_origin = origin == nullptr ? juce::Point<int>()
+                                                        : juce::Desktop::getInstance().getDisplays().logicalToPhysical (origin->getComponent().getScreenBounds()).getPosition();
+        // No character lies outside the field.
+        const auto point = logical_point (moved_point (x, y, offset_of_origin));
+        const auto offset = call.handler->getComponent().getScreenBounds().contains (point) ? text->getOffsetAtPoint (point) : -1;
         return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (offset); });
     }
 
@@ -277,12 +285,23 @@ DBusMessage* answer_editable_text (const ATSPI_CALL_T& call)
     if (text == nullptr || text->isReadOnly())
         return nullptr;
 
+    // Edits are the user's typing: only where the user could type.
+    if (! is_within_reach (*call.handler))
+        return call.out_of_reach();
+
     // A protected field's text reads as its mask: edits would write the mask back.
     if (text->isDisplayingProtectedText() && ! call.is ("SetTextContents"))
         return call.error (DBUS_ERROR_ACCESS_DENIED, "the text of a protected field cannot be edited in parts");
 
     const auto content = all_text (*text);
     const auto length = content.length();
+
+    // The field takes an edit as it takes typing (its input filter applies), so it may take less
+    // than was asked: the reply says whether it holds exactly the text asked for.
+    const auto edit = [&] (const juce::String& wanted) {
+        text->setText (wanted);
+        return reply_boolean (call, all_text (*text) == wanted);
+    };
 
     if (call.is ("SetTextContents"))
     {
@@ -291,8 +310,7 @@ DBusMessage* answer_editable_text (const ATSPI_CALL_T& call)
         if (! call.read (DBUS_TYPE_STRING, &contents))
             return call.invalid_arguments();
 
-        text->setText (juce::String::fromUTF8 (contents));
-        return reply_boolean (call, true);
+        return edit (juce::String::fromUTF8 (contents));
     }
 
     if (call.is ("InsertText"))
@@ -309,9 +327,7 @@ DBusMessage* answer_editable_text (const ATSPI_CALL_T& call)
             addition = addition.substring (0, count);
 
         const auto at = juce::jlimit (0, length, (int) position);
-        text->setText (content.substring (0, at) + addition + content.substring (at));
-        text->setSelection (juce::Range<int>::emptyRange (at + addition.length()));
-        return reply_boolean (call, true);
+        return edit (content.substring (0, at) + addition + content.substring (at));
     }
 
     if (call.is ("DeleteText") || call.is ("CutText") || call.is ("CopyText"))
@@ -329,9 +345,7 @@ DBusMessage* answer_editable_text (const ATSPI_CALL_T& call)
         if (call.is ("CopyText"))
             return call.reply();
 
-        text->setText (content.substring (0, range.getStart()) + content.substring (range.getEnd()));
-        text->setSelection (juce::Range<int>::emptyRange (range.getStart()));
-        return reply_boolean (call, true);
+        return edit (content.substring (0, range.getStart()) + content.substring (range.getEnd()));
     }
 
     if (call.is ("PasteText"))
@@ -341,10 +355,10 @@ DBusMessage* answer_editable_text (const ATSPI_CALL_T& call)
         if (! call.read (DBUS_TYPE_INT32, &position))
             return call.invalid_arguments();
 
+        // The clipboard holds whatever another program put there: the field's filter refuses text
+        // that is not well-formed.
         const auto at = juce::jlimit (0, length, (int) position);
-        const auto addition = juce::SystemClipboard::getTextFromClipboard();
-        text->setText (content.substring (0, at) + addition + content.substring (at));
-        return reply_boolean (call, true);
+        return edit (content.substring (0, at) + juce::SystemClipboard::getTextFromClipboard() + content.substring (at));
     }
 
     return nullptr;

@@ -1,6 +1,9 @@
 // The Value interface: a number box's value and range, or the shown text of a text-valued
 // control; a client's new CurrentValue is set through JUCE's value interface, as an edit.
 #include "platform/accessibility/linux/atspi_call.h"
+#include "platform/accessibility/linux/atspi_mapping.h"
+
+#include <cmath>
 
 #include <limits>
 
@@ -33,21 +36,33 @@ bool write_value_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRIT
     return true;
 }
 
-bool set_value_property (const ATSPI_CALL_T& call, const char* name, DBusMessageIter& variant)
+DBusMessage* set_value_property (const ATSPI_CALL_T& call, const char* name, DBusMessageIter& variant)
 {
     auto* value = call.handler == nullptr ? nullptr : call.handler->getValueInterface();
 
     if (value == nullptr || value->isReadOnly() || juce::String (name) != "CurrentValue"
         || dbus_message_iter_get_arg_type (&variant) != DBUS_TYPE_DOUBLE)
-        return false;
+        return nullptr;
+
+    // A value set is the user's edit: only where the user could make it.
+    if (! is_within_reach (*call.handler))
+        return call.out_of_reach();
 
     double number = 0.0;
     dbus_message_iter_get_basic (&variant, &number);
 
     if (! std::isfinite (number))
-        return false;
+        return call.error (DBUS_ERROR_INVALID_ARGS, "the value is not a finite number");
 
+    const auto before = value->getCurrentValue();
     value->setValue (number);
-    return true;
+    const auto after = value->getCurrentValue();
+
+    // The control keeps its own rules (a slider snaps to its steps, a number box takes only what
+    // its editor would): a value it refused outright is an error, not a success.
+    if (! juce::exactlyEqual (after, number) && juce::exactlyEqual (after, before))
+        return call.error (DBUS_ERROR_INVALID_ARGS, "the control did not take the value");
+
+    return call.reply();
 }
 } // namespace sonvella

@@ -1,11 +1,15 @@
 // Appends values to a D-Bus message: strings, numbers, object references "(so)", variants and
-// containers filled by a function. Text comes from JUCE strings, which are always valid UTF-8.
+// containers filled by a function. Every string goes out as well-formed UTF-8 (libdbus aborts the
+// program on anything else): a juce::String keeps whatever bytes it was made from without a check.
 #pragma once
+
+#include "base/text/strict_text.h"
 
 #include <dbus/dbus.h>
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -17,7 +21,18 @@ public:
     explicit DBUS_WRITER_T (DBusMessage& message) { dbus_message_iter_init_append (&message, &iter); }
 
     DBUS_WRITER_T& text (const juce::String& value) { return text (value.toRawUTF8()); }
-    DBUS_WRITER_T& text (const char* value) { return basic (DBUS_TYPE_STRING, &value); }
+    DBUS_WRITER_T& text (const char* value)
+    {
+        const auto size = std::strlen (value);
+
+        if (is_strict_utf8 (value, size))
+            return basic (DBUS_TYPE_STRING, &value);
+
+        // Each ill-formed sequence reads as U+FFFD.
+        const auto valid = valid_utf8_of (value, size);
+        const char* repaired = valid.c_str();
+        return basic (DBUS_TYPE_STRING, &repaired);
+    }
     DBUS_WRITER_T& int32 (std::int32_t value) { return basic (DBUS_TYPE_INT32, &value); }
     DBUS_WRITER_T& uint32 (std::uint32_t value) { return basic (DBUS_TYPE_UINT32, &value); }
     DBUS_WRITER_T& int16 (std::int16_t value) { return basic (DBUS_TYPE_INT16, &value); }
@@ -33,9 +48,8 @@ public:
     DBUS_WRITER_T& reference (const std::string& bus_name, const std::string& path)
     {
         return structure ([&] (DBUS_WRITER_T& inner) {
-            const char* name = bus_name.c_str();
             const char* object = path.c_str();
-            inner.basic (DBUS_TYPE_STRING, &name);
+            inner.text (bus_name.c_str());
             inner.basic (DBUS_TYPE_OBJECT_PATH, &object);
         });
     }

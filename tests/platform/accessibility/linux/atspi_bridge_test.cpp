@@ -6,6 +6,7 @@
 #include "platform/accessibility/linux/atspi_bridge.h"
 #include "platform/accessibility/linux/atspi_requests.h"
 #include "platform/accessibility/linux/dbus_writer.h"
+#include "platform/accessibility/linux/private_bus.h"
 #include "support/desktop_host.h"
 #include "support/juce_printers.h"
 #include "support/log_capture.h"
@@ -23,120 +24,10 @@ namespace sonvella
 {
 namespace
 {
-using WRITE_ARGS = std::function<void (DBUS_WRITER_T&)>;
+using test::REPLY_T;
+using test::WRITE_ARGS;
 constexpr const char* BUS_NAME = ":1.42";
 constexpr const char* PROPERTIES = "org.freedesktop.DBus.Properties";
-
-// One reply, released with the test.
-struct REPLY_T
-{
-    explicit REPLY_T (DBusMessage* reply)
-        : message (reply)
-    {
-    }
-    ~REPLY_T()
-    {
-        if (message != nullptr)
-            dbus_message_unref (message);
-    }
-    REPLY_T (REPLY_T&& other)
-    noexcept
-        : message (std::exchange (other.message, nullptr))
-    {
-    }
-
-    std::string error() const
-    {
-        return dbus_message_get_type (message) == DBUS_MESSAGE_TYPE_ERROR ? dbus_message_get_error_name (message) : "";
-    }
-
-    // The first argument, or inside the variant that it is.
-    DBusMessageIter first() const
-    {
-        DBusMessageIter arguments {};
-        dbus_message_iter_init (message, &arguments);
-
-        if (dbus_message_iter_get_arg_type (&arguments) == DBUS_TYPE_VARIANT)
-        {
-            DBusMessageIter inner {};
-            dbus_message_iter_recurse (&arguments, &inner);
-            return inner;
-        }
-
-        return arguments;
-    }
-
-    template <typename VALUE>
-    VALUE basic() const
-    {
-        auto value = first();
-        VALUE result {};
-        dbus_message_iter_get_basic (&value, &result);
-        return result;
-    }
-
-    std::string text() const { return basic<const char*>(); }
-
-    static std::string path_of_reference (DBusMessageIter reference)
-    {
-        DBusMessageIter fields {};
-        dbus_message_iter_recurse (&reference, &fields);
-        dbus_message_iter_next (&fields);
-        const char* path = nullptr;
-        dbus_message_iter_get_basic (&fields, &path);
-        return path;
-    }
-
-    std::string reference() const { return path_of_reference (first()); }
-
-    // The elements of an array: references' paths, or numbers and strings as text.
-    std::vector<std::string> list() const
-    {
-        auto array = first();
-        DBusMessageIter element {};
-        dbus_message_iter_recurse (&array, &element);
-        std::vector<std::string> items;
-
-        for (; dbus_message_iter_get_arg_type (&element) != DBUS_TYPE_INVALID; dbus_message_iter_next (&element))
-        {
-            const auto type = dbus_message_iter_get_arg_type (&element);
-
-            if (type == DBUS_TYPE_STRUCT)
-            {
-                DBusMessageIter fields {};
-                dbus_message_iter_recurse (&element, &fields);
-                const char* first_field = nullptr;
-                dbus_message_iter_get_basic (&fields, &first_field);
-                // A reference's path, or an action's name.
-                items.push_back (dbus_message_iter_next (&fields) && dbus_message_iter_get_arg_type (&fields) == DBUS_TYPE_OBJECT_PATH
-                                     ? path_of_reference (element)
-                                     : std::string (first_field));
-            }
-            else if (type == DBUS_TYPE_UINT32)
-            {
-                dbus_uint32_t number = 0;
-                dbus_message_iter_get_basic (&element, &number);
-                items.push_back (std::to_string (number));
-            }
-            else if (type == DBUS_TYPE_STRING)
-            {
-                const char* text = nullptr;
-                dbus_message_iter_get_basic (&element, &text);
-                items.push_back (text);
-            }
-        }
-
-        return items;
-    }
-
-    bool has_state (std::uint32_t state) const
-    {
-        const auto words = list();
-        return words.size() == 2 && (std::stoul (words[state / 32]) & (1u << (state % 32))) != 0;
-    }
-
-    DBusMessage* message;
-};
 
 DBusMessage* method_call (const std::string& path, const char* interface, const char* member, const WRITE_ARGS& args)
 {
@@ -300,6 +191,13 @@ TEST_F (ATSPI_BRIDGE, ActionsValuesAndTextReachTheControlsAsUseWould)
     call (path_of (button), ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.int32 (0); });
     EXPECT_TRUE (test::run_until ([this] { return clicks == 1; }));
 
+    // An action answered while its control showed is not done once the control has left the screen.
+    EXPECT_EQ (call (path_of (button), ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.int32 (0); }).error(), "");
+    button.setVisible (false);
+    test::drain_messages();
+    EXPECT_EQ (clicks, 1);
+    button.setVisible (true);
+
     const auto tempo_path = path_of (tempo);
     EXPECT_EQ (property (tempo_path, ATSPI_DBUS_INTERFACE_VALUE, "CurrentValue").basic<double>(), 120.0);
     EXPECT_EQ (property (tempo_path, ATSPI_DBUS_INTERFACE_VALUE, "MinimumValue").basic<double>(), 40.0);
@@ -355,6 +253,9 @@ TEST_F (ATSPI_BRIDGE, CallsThatFitNothingAreAnsweredWithErrors)
         { toggle_path, ATSPI_DBUS_INTERFACE_APPLICATION, "GetLocale", [] (DBUS_WRITER_T& out) { out.uint32 (0); }, DBUS_ERROR_UNKNOWN_METHOD },
         { toggle_path, ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.int32 (7); }, DBUS_ERROR_INVALID_ARGS },
         { toggle_path, ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.text ("toggle"); }, DBUS_ERROR_INVALID_ARGS },
+        // Arguments beyond the method's are no fit either.
+        { toggle_path, ATSPI_DBUS_INTERFACE_ACTION, "DoAction", [] (DBUS_WRITER_T& out) { out.int32 (0).int32 (1); }, DBUS_ERROR_INVALID_ARGS },
+        { label_path, PROPERTIES, "Get", [] (DBUS_WRITER_T& out) { out.text (ATSPI_DBUS_INTERFACE_ACCESSIBLE).text ("Name").text ("x"); }, DBUS_ERROR_INVALID_ARGS },
         { path_of (window.window), accessible, "GetChildAtIndex", [] (DBUS_WRITER_T& out) { out.int32 (99); }, DBUS_ERROR_INVALID_ARGS },
         { path_of (window.window), accessible, "GetChildAtIndex", [] (DBUS_WRITER_T& out) { out.int32 (-1); }, DBUS_ERROR_INVALID_ARGS },
         { label_path, PROPERTIES, "Get", [] (DBUS_WRITER_T& out) { out.text (ATSPI_DBUS_INTERFACE_ACCESSIBLE).text ("NoSuchProperty"); }, DBUS_ERROR_UNKNOWN_PROPERTY },
@@ -370,91 +271,10 @@ TEST_F (ATSPI_BRIDGE, CallsThatFitNothingAreAnsweredWithErrors)
     }
 }
 
-//==============================================================================
-// A bus of the test's own (dbus-daemon), and a client on it that records the bridge's signals.
-class PRIVATE_BUS_T
-{
-public:
-    PRIVATE_BUS_T()
-    {
-        folder.createDirectory();
-        address = "unix:path=" + folder.getChildFile ("bus").getFullPathName();
-        daemon.start (juce::StringArray { "dbus-daemon", "--session", "--nofork", "--address=" + address });
-        EXPECT_TRUE (test::run_until ([this] { return folder.getChildFile ("bus").exists(); }));
-
-        client = dbus_connection_open_private (address.toRawUTF8(), nullptr);
-
-        if (client != nullptr && dbus_bus_register (client, nullptr))
-        {
-            dbus_connection_add_filter (client, record, this, nullptr);
-            dbus_bus_add_match (client, "type='signal',interface='org.a11y.atspi.Event.Object'", nullptr);
-        }
-    }
-
-    ~PRIVATE_BUS_T()
-    {
-        if (client != nullptr)
-        {
-            dbus_connection_close (client);
-            dbus_connection_unref (client);
-        }
-
-        daemon.kill();
-        folder.deleteRecursively();
-    }
-
-    // A method call on the bridge, answered while the message loop runs.
-    REPLY_T call (const std::string& destination, const std::string& path, const char* interface, const char* member)
-    {
-        auto* message = dbus_message_new_method_call (destination.c_str(), path.c_str(), interface, member);
-        DBusPendingCall* pending = nullptr;
-        dbus_connection_send_with_reply (client, message, &pending, 10000);
-        dbus_message_unref (message);
-        EXPECT_TRUE (test::run_until ([&] { pump(); return dbus_pending_call_get_completed (pending) != FALSE; }));
-        REPLY_T reply (dbus_pending_call_steal_reply (pending));
-        dbus_pending_call_unref (pending);
-        return reply;
-    }
-
-    bool heard (const std::string& signal)
-    {
-        return test::run_until ([&] {
-            pump();
-            return std::find (signals.begin(), signals.end(), signal) != signals.end();
-        });
-    }
-
-    void pump() { dbus_connection_read_write_dispatch (client, 0); }
-
-    juce::String address;
-    DBusConnection* client = nullptr;
-    // "path member detail detail1" of each signal.
-    std::vector<std::string> signals;
-
-private:
-    juce::File folder { juce::File::createTempFile ("sonvella_bus") };
-    juce::ChildProcess daemon;
-
-    static DBusHandlerResult record (DBusConnection*, DBusMessage* message, void* data)
-    {
-        if (dbus_message_get_type (message) == DBUS_MESSAGE_TYPE_SIGNAL)
-        {
-            const char* detail = "";
-            dbus_int32_t detail1 = 0;
-            dbus_message_get_args (message, nullptr, DBUS_TYPE_STRING, &detail, DBUS_TYPE_INT32, &detail1, DBUS_TYPE_INVALID);
-            static_cast<PRIVATE_BUS_T*> (data)->signals.push_back (std::string (dbus_message_get_path (message)) + " "
-                                                                   + dbus_message_get_member (message) + " " + detail + " "
-                                                                   + std::to_string (detail1));
-        }
-
-        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    }
-};
-
 TEST_F (ATSPI_BRIDGE, OnARealBusTheTreeIsServedAndChangesAreSignalled)
 {
-    PRIVATE_BUS_T bus;
-    ASSERT_NE (bus.client, nullptr);
+    test::PRIVATE_BUS_T bus;
+    ASSERT_TRUE (bus.client->is_open());
     test::LOG_CAPTURE_T log;
 
     const auto address = bus.address;
