@@ -118,7 +118,7 @@ void clear_session (AUTH_SESSION_T& session)
 {
     session = {};
 
-    const auto file = session_file();
+    const auto file = existing_session_file();
 
     if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
         file.deleteFile();
@@ -128,7 +128,7 @@ void load_session (AUTH_SESSION_T& session)
 {
     session = {};
 
-    const auto file = session_file();
+    const auto file = existing_session_file();
     juce::MemoryBlock bytes;
     const auto read = read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes);
 
@@ -172,6 +172,12 @@ void load_session (AUTH_SESSION_T& session)
 juce::File session_file()
 {
     return get_app_data_file (SESSION_FILE_NAME);
+}
+
+juce::File existing_session_file()
+{
+    const auto folder = get_app_data_folder();
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile (SESSION_FILE_NAME);
 }
 
 juce::String session_file_text (const AUTH_SESSION_T& session)
