@@ -162,7 +162,7 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
     endforeach()
     # The editor in a host window takes the display's pointer and keys, and the development
     # backend's port, as the end-to-end runs do: it runs alone.
-    set_tests_properties(hosts.jalv_editor PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(hosts.jalv_editor hosts.jalv_accessibility PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # The development backend against hostile requests, on a free loopback port of its own (so it
