@@ -1,6 +1,7 @@
 """The Debian package as tools/package.sh makes it, unpacked with dpkg-deb into a temporary folder:
 its files and control fields, and the platform's own checkers on it (desktop-file-validate,
 appstreamcli, lintian; lilv's lv2ls and lv2info and lv2_validate on the LV2 bundle)."""
+import glob
 import os
 import platform
 import re
@@ -151,6 +152,24 @@ class PACKAGE_CONTENTS_TEST(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertIn("Found 0 errors", result.stdout + result.stderr)
         self.assertNotRegex(result.stdout + result.stderr, r"(?m)^(error|warning):")
+
+    def test_a_hosts_vst3_scanner_loads_the_vst3_module(self):
+        # Steinberg's validator is neither in JUCE's copy of the VST3 SDK nor a Debian package; the
+        # scanner Ardour runs on every VST3 module before loading it is.
+        scanner = glob.glob("/usr/lib/ardour*/ardour-vst3-scanner")
+        if not scanner:
+            self.skipTest("no VST3 scanner installed (Debian package ardour)")
+        with tempfile.TemporaryDirectory(prefix="sonvella_vst3_scan_") as home:
+            env = dict(os.environ, HOME=home, LD_LIBRARY_PATH=os.path.dirname(scanner[0]))
+            result = subprocess.run([scanner[0], "-f", "-v", self.path(VST3_BUNDLE)], env=env, capture_output=True,
+                                    text=True, timeout=300)
+        print("VST3 scanner:", result.stdout + result.stderr)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("Found Plugin: Sonvella", result.stdout + result.stderr)
+        self.assertRegex(result.stdout + result.stderr,
+                         r'<VST3Info uid="%s" name="Sonvella" vendor="Sonvella" category="Fx" version="%s"'
+                         % (VST3_CLASS_ID, re.escape(project_version())))
+        self.assertRegex(result.stdout + result.stderr, r'n_inputs="2" n_outputs="2" .*n_midi_inputs="1" n_midi_outputs="1"')
 
     def test_desktop_entry_passes_its_validator_and_names_what_the_package_holds(self):
         path = self.path(DESKTOP_ENTRY)
