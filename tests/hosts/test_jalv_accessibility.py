@@ -17,7 +17,7 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 
 class JALV_ACCESSIBILITY_TEST(unittest.TestCase):
     def test_in_a_private_session_bus(self):
-        skip_without(self, "jalv.gtk3", "dbus-run-session", "orca", package="jalv, dbus, orca")
+        skip_without(self, "jalv.gtk3", "dbus-run-session", "orca", package="jalv, dbus, orca", display=True)
         with tempfile.TemporaryDirectory(prefix="sonvella_jalv_a11y_home_") as home:
             env = dict(os.environ)
             for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "GTK_MODULES", "NO_AT_BRIDGE"):

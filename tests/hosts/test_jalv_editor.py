@@ -157,7 +157,7 @@ class JALV_EDITOR_TEST(unittest.TestCase):
         cls.folder.cleanup()
 
     def setUp(self):
-        skip_without(self, "jalv.gtk3", "xdotool", "import", package="jalv, xdotool, imagemagick")
+        skip_without(self, "jalv.gtk3", "xdotool", "import", package="jalv, xdotool, imagemagick", display=True)
         run("xset", "r", "off")
         self.home = HOST_HOME_T()
         self.addCleanup(self.home.close)
