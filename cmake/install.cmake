@@ -87,6 +87,33 @@ install(CODE "
                                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${SONVELLA_COMMAND}\"
                         COMMAND_ERROR_IS_FATAL ANY)
     endif()")
+# The plug-ins, as bundles in the folders where hosts look for them: lib/vst3/Sonvella.vst3 and
+# lib/lv2/Sonvella.lv2 (on Debian /usr/lib/vst3 and /usr/lib/lv2, outside the multiarch folders, as
+# the hosts' search paths have them). Every file of a bundle is data to the host that loads it:
+# none is executable, as Debian wants of shared objects.
+set(SONVELLA_VST3_DIR "lib/vst3")
+set(SONVELLA_LV2_DIR "lib/lv2")
+set(sonvella_plugin_bundles)
+foreach(format VST3 LV2)
+    if(TARGET Sonvella_${format})
+        get_target_property(bundle Sonvella_${format} JUCE_PLUGIN_ARTEFACT_FILE)
+        install(DIRECTORY "${bundle}" DESTINATION "${SONVELLA_${format}_DIR}"
+                FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
+endforeach()
+# Their shared objects are stripped as the program is.
+if(TARGET Sonvella_VST3 AND TARGET Sonvella_LV2)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(object \"${SONVELLA_VST3_DIR}/Sonvella.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux/Sonvella.so\"
+                           \"${SONVELLA_LV2_DIR}/Sonvella.lv2/libSonvella.so\")
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note
+                                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${object}\"
+                                COMMAND_ERROR_IS_FATAL ANY)
+            endforeach()
+        endif()")
+endif()
+
 install(FILES "${desktop_dir}/${SONVELLA_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/applications")
 install(DIRECTORY "${desktop_dir}/icons/" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/icons")

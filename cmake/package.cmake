@@ -34,7 +34,10 @@ mixer, an arranger and a recordings view.
 .
 Sonvella is in early access: signing in needs an invited e-mail address, with a
 one-time code or with Google sign-in in the browser. sonvella:// links open the
-program.")
+program.
+.
+The same program comes as a VST3 and an LV2 plug-in for audio workstations,
+installed where they look for plug-ins.")
 
 # Libraries the program links are found by dpkg-shlibdeps. Beside them: xdg-open hands pages and
 # links to the desktop, the design's typeface, and the X11 libraries JUCE loads at run time

@@ -84,6 +84,12 @@ add_dependencies(Sonvella SonvellaLayerCheck)
 # Debian's hardening asks of every program.
 if(SONVELLA_PLATFORM STREQUAL "linux")
     target_link_options(Sonvella_Standalone PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
+    # And so are the plug-ins' shared objects, as hosts load them.
+    foreach(format VST3 LV2)
+        if(TARGET Sonvella_${format})
+            target_link_options(Sonvella_${format} PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
+        endif()
+    endforeach()
 endif()
 
 if(TARGET SonvellaUpdateLibrary)

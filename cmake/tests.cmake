@@ -161,6 +161,8 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
         "SONVELLA_SIGNAL_FILE=$<TARGET_FILE:SonvellaSignalFile>"
         "SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>"
         "SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>"
+        "SONVELLA_DEV_BACKEND=$<$<TARGET_EXISTS:SonvellaDevBackend>:$<TARGET_FILE:SonvellaDevBackend>>"
+        "SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL}"
         "PYTHONDONTWRITEBYTECODE=1")
     file(GLOB sonvella_host_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/hosts/test_*.py")
     foreach(host_test IN LISTS sonvella_host_tests)
@@ -174,6 +176,9 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
             SKIP_REGULAR_EXPRESSION "SKIPPED:"
             TIMEOUT 600)
     endforeach()
+    # The editor in a host window takes the display's pointer and keys, and the development
+    # backend's port, as the end-to-end runs do: it runs alone.
+    set_tests_properties(hosts.jalv_editor hosts.jalv_accessibility PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # The development backend against hostile requests, on a free loopback port of its own (so it

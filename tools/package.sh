@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Makes the Debian package: a production build of the program (the https addresses of
-# cmake/settings.cmake, never the development ones) in build-release/, then with CPack
+# Makes the Debian package: a production build of the program and its plug-ins (the https
+# addresses of cmake/settings.cmake, never the development ones) in build-release/, then with CPack
 # build-release/sonvella_<version>_<architecture>.deb. Prints the package's path.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build-release"
 
-"$root/tools/setup.sh" --production "$build_dir" Sonvella_Standalone SonvellaDesktopFiles >&2
+"$root/tools/setup.sh" --production "$build_dir" Sonvella_Standalone Sonvella_VST3 Sonvella_LV2 SonvellaDesktopFiles >&2
 
 cd "$build_dir"
 cpack_output="$(cpack -G DEB)" || { echo "$cpack_output" >&2; exit 1; }

@@ -87,6 +87,8 @@ test_packages=(
     clang libclang-rt-14-dev llvm
     # the platform's own checkers of the Debian package
     desktop-file-utils appstream lintian
+    # and of its LV2 bundle: lv2_validate (lv2-dev) with sord_validate (sordi)
+    lv2-dev sordi
     # the Windows registry writer, cross-built and run under Wine
     g++-mingw-w64-x86-64-posix wine64
     # real desktops for the window's end-to-end tests: window managers on Xvfb (openbox, GNOME's

@@ -5,11 +5,11 @@
 // JUCE loads libjack with dlopen and looks its functions up with dlsym; this library answers the
 // look-up of jack_set_process_callback with its own, which installs a wrapper around the program's
 // callback. A host linked with libjack (jalv) calls this library's jack_set_process_callback,
-// which the preload puts in front of libjack's. The wrapper marks the thread as "in the callback" while the callback runs. Allocation
-// and lock calls (malloc, calloc, realloc, free, the aligned allocators, pthread_mutex_lock and
-// trylock) made while that mark is set walk the stack (libgcc's unwinder, which reads the
-// program's unwind tables, so it needs no frame pointers) and are counted when a return address
-// lies in one of the address ranges given:
+// which the preload puts in front of libjack's. The wrapper marks the thread as "in the callback"
+// while the callback runs. Allocation and lock calls (malloc, calloc, realloc, free, the aligned
+// allocators, pthread_mutex_lock and trylock) made while that mark is set walk the stack (libgcc's
+// unwinder, which reads the program's unwind tables, so it needs no frame pointers) and are
+// counted when a return address lies in one of the address ranges given:
 //
 //   SONVELLA_WATCH_TRAP      ranges where no such call may happen (processBlock)
 //   SONVELLA_WATCH_CONTROL   ranges where such calls do happen (the caller of processBlock, which

@@ -24,11 +24,16 @@ LV2_BINARY = os.environ["SONVELLA_LV2_BINARY"]
 SIGNAL_FILE = os.environ["SONVELLA_SIGNAL_FILE"]
 
 
-def skip_without(test, *programs, package):
-    """Skips the test, saying so on its output, when a host program is not installed."""
+def skip_without(test, *programs, package, display=False):
+    """Skips the test, saying so on its output, when a host program is not installed (or, for a
+    host with a window, when there is no X display; the test command always provides one)."""
     missing = [p for p in programs if shutil.which(p) is None]
+    reason = None
     if missing:
         reason = "%s not installed (Debian package %s)" % (", ".join(missing), package)
+    elif display and not os.environ.get("DISPLAY"):
+        reason = "no X display for the host's window (tools/ctest_in_display.sh provides one)"
+    if reason:
         print("SKIPPED: " + reason, flush=True)
         test.skipTest(reason)
 

@@ -1,7 +1,9 @@
 """The Debian package as tools/package.sh makes it, unpacked with dpkg-deb into a temporary folder:
 its files and control fields, and the platform's own checkers on it (desktop-file-validate,
-appstreamcli, lintian)."""
+appstreamcli, lintian; lilv's lv2ls and lv2info and lv2_validate on the LV2 bundle)."""
+import glob
 import os
+import platform
 import re
 import shutil
 import struct
@@ -14,8 +16,23 @@ from package_support import (APP_ID, DEB, DESKTOP_ENTRY, ICON_SIZES, METAINFO, S
                              exec_arguments, project_version, read_desktop_entry, release_settings)
 
 PROGRAM = "usr/bin/sonvella"
+# The plug-ins, where hosts look for them.
+VST3_BUNDLE = "usr/lib/vst3/Sonvella.vst3"
+VST3_OBJECT = VST3_BUNDLE + "/Contents/%s-linux/Sonvella.so" % platform.machine()
+LV2_BUNDLE = "usr/lib/lv2/Sonvella.lv2"
+LV2_OBJECT = LV2_BUNDLE + "/libSonvella.so"
+LV2_URI = "https://sonvella.app/plugins/sonvella"
+# The VST3 component's class id, which JUCE derives from the manufacturer and plug-in codes: hosts
+# store it in their sessions, so it never changes.
+VST3_CLASS_ID = "ABCDEF019182FAEB536E766C536E7631"
 EXPECTED_FILES = {
     PROGRAM,
+    VST3_OBJECT,
+    VST3_BUNDLE + "/Contents/Resources/moduleinfo.json",
+    LV2_OBJECT,
+    LV2_BUNDLE + "/manifest.ttl",
+    LV2_BUNDLE + "/dsp.ttl",
+    LV2_BUNDLE + "/ui.ttl",
     DESKTOP_ENTRY,
     METAINFO,
     "usr/share/man/man1/sonvella.1.gz",
@@ -89,13 +106,70 @@ class PACKAGE_CONTENTS_TEST(unittest.TestCase):
 
         depends = {d.split()[0] for d in self.control("Depends").split(", ")}
         self.assertLessEqual({"xdg-utils", "fonts-inter", "libx11-6", "libxext6"}, depends)
-        # Every library the program links, looked up on this machine, is among the dependencies.
-        needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", self.path(PROGRAM)).stdout)
+        # Every library the program and the plug-ins link, looked up on this machine, is among the
+        # dependencies.
+        needed = {library for binary in (PROGRAM, VST3_OBJECT, LV2_OBJECT)
+                  for library in re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", self.path(binary)).stdout)}
         self.assertIn("libcurl.so.4", needed)
         for library in needed:
             owners = run("dpkg", "-S", "*/" + library).stdout
             packages = {line.split(":")[0] for line in owners.splitlines()}
             self.assertTrue(packages & depends, "%s (from %s) is not a dependency" % (library, packages))
+
+    def test_the_plug_ins_are_release_builds_with_their_identities_where_hosts_look(self):
+        for binary in (VST3_OBJECT, LV2_OBJECT):
+            with self.subTest(binary=binary):
+                path = self.path(binary)
+                # Shared objects a host loads: stripped, not executable, fully read-only relocations.
+                self.assertEqual(os.stat(path).st_mode & 0o777, 0o644)
+                self.assertNotIn(".symtab", run("readelf", "-S", "-W", path).stdout)
+                self.assertIn("BIND_NOW", run("readelf", "-d", path).stdout)
+                with open(path, "rb") as f:
+                    binary_bytes = f.read()
+                for name, url in release_settings().items():
+                    self.assertTrue(url.encode() in binary_bytes, "%s %s is not in %s" % (name, url, binary))
+                self.assertFalse(b"http://127.0.0.1" in binary_bytes, "%s has a development address" % binary)
+
+        # The VST3 module's description names the class id that never changes.
+        with open(self.path(VST3_BUNDLE + "/Contents/Resources/moduleinfo.json"), encoding="utf-8") as f:
+            moduleinfo = f.read()
+        self.assertRegex(moduleinfo, r'"CID": "%s",\s*"Category": "Audio Module Class",\s*"Name": "Sonvella"' % VST3_CLASS_ID)
+
+        # lilv finds the LV2 plug-in in the unpacked /usr/lib/lv2 under its URI.
+        env = dict(os.environ, LV2_PATH=self.path("usr/lib/lv2"))
+        listed = subprocess.run(["lv2ls"], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(listed.stdout.split(), [LV2_URI], listed.stderr)
+        info = subprocess.run(["lv2info", LV2_URI], env=env, capture_output=True, text=True, timeout=60)
+        print("lv2info:", info.stdout + info.stderr)
+        self.assertEqual(info.returncode, 0)
+        self.assertIn("Name:              Sonvella", info.stdout)
+        self.assertIn("Binary:            file://" + self.path(LV2_OBJECT), info.stdout)
+
+    def test_the_lv2_bundle_passes_its_validator(self):
+        bundle = self.path(LV2_BUNDLE)
+        result = run("lv2_validate", *sorted(os.path.join(bundle, name) for name in os.listdir(bundle) if name.endswith(".ttl")))
+        print("lv2_validate:", result.stdout + result.stderr)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("Found 0 errors", result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout + result.stderr, r"(?m)^(error|warning):")
+
+    def test_a_hosts_vst3_scanner_loads_the_vst3_module(self):
+        # Steinberg's validator is neither in JUCE's copy of the VST3 SDK nor a Debian package; the
+        # scanner Ardour runs on every VST3 module before loading it is.
+        scanner = glob.glob("/usr/lib/ardour*/ardour-vst3-scanner")
+        if not scanner:
+            self.skipTest("no VST3 scanner installed (Debian package ardour)")
+        with tempfile.TemporaryDirectory(prefix="sonvella_vst3_scan_") as home:
+            env = dict(os.environ, HOME=home, LD_LIBRARY_PATH=os.path.dirname(scanner[0]))
+            result = subprocess.run([scanner[0], "-f", "-v", self.path(VST3_BUNDLE)], env=env, capture_output=True,
+                                    text=True, timeout=300)
+        print("VST3 scanner:", result.stdout + result.stderr)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("Found Plugin: Sonvella", result.stdout + result.stderr)
+        self.assertRegex(result.stdout + result.stderr,
+                         r'<VST3Info uid="%s" name="Sonvella" vendor="Sonvella" category="Fx" version="%s"'
+                         % (VST3_CLASS_ID, re.escape(project_version())))
+        self.assertRegex(result.stdout + result.stderr, r'n_inputs="2" n_outputs="2" .*n_midi_inputs="1" n_midi_outputs="1"')
 
     def test_desktop_entry_passes_its_validator_and_names_what_the_package_holds(self):
         path = self.path(DESKTOP_ENTRY)

@@ -127,6 +127,9 @@ class INSTALLED_PACKAGE_TEST(unittest.TestCase):
         files = [f for f in run("dpkg-query", "-L", "sonvella").stdout.splitlines() if os.path.isfile(f)]
         self.assertIn(INSTALLED_PROGRAM, files)
         self.assertEqual(shutil.which("sonvella", path=SYSTEM_PATH), INSTALLED_PROGRAM)
+        # LV2 hosts find the plug-in where they look by default.
+        listed = run("lv2ls", env={k: v for k, v in os.environ.items() if k != "LV2_PATH"})
+        self.assertIn("https://sonvella.app/plugins/sonvella", listed.stdout.split())
 
         # A user who never ran it: links go to the package's entry, and xdg-open starts the program.
         newcomer = self.new_home()

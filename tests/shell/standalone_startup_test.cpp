@@ -179,12 +179,15 @@ TEST (STANDALONE_STARTUP, OutsideTheStandaloneWrapperNothingIsMade)
 {
     test::TEMP_HOME_T home;
     PLUGIN_PROCESSOR_T processor;
+    // The editor's view looks for a stored session as it opens: finding none leaves no folder.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 
     EXPECT_EQ (file_logger_instance(), nullptr);
     EXPECT_EQ (updater_instance(), nullptr);
     EXPECT_EQ (url_scheme_handler_instance(), nullptr);
     EXPECT_EQ (main_menu_bar_instance(), nullptr);
     EXPECT_FALSE (home.folder.getChildFile (".local/share/applications").exists());
+    EXPECT_FALSE (home.folder.getChildFile (".config/Sonvella").exists());
 }
 
 TEST (STANDALONE_STARTUP, WindowGetsTheMenuBarAndLosesItWhenTheProcessorGoes)

@@ -143,7 +143,7 @@ void clear_session (AUTH_SESSION_T& session)
 
     // A session that could not be moved from where earlier versions kept it goes too: the next
     // start would read it again.
-    for (const auto& file : { session_file(), get_earlier_app_data_file (SESSION_FILE_NAME) })
+    for (const auto& file : { existing_session_file(), get_earlier_app_data_file (SESSION_FILE_NAME) })
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
             file.deleteFile();
 }
@@ -152,7 +152,7 @@ void load_session (AUTH_SESSION_T& session)
 {
     session = {};
 
-    const auto file = session_file();
+    const auto file = existing_session_file();
     juce::MemoryBlock bytes;
     auto read = read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes);
 
@@ -199,6 +199,12 @@ void load_session (AUTH_SESSION_T& session)
 juce::File session_file()
 {
     return get_app_data_file (SESSION_FILE_NAME);
+}
+
+juce::File existing_session_file()
+{
+    const auto folder = get_app_data_folder();
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile (SESSION_FILE_NAME);
 }
 
 juce::String session_file_text (const AUTH_SESSION_T& session)

@@ -61,6 +61,10 @@ void load_session (AUTH_SESSION_T& session);
 // with no path when the user has no usable home folder: nothing is then read or written.
 juce::File session_file();
 
+// The same path without making the folder, for reading and deleting: a plug-in in a host, where no
+// log has made the folder, leaves no trace in the user's folders until a sign-in is stored.
+juce::File existing_session_file();
+
 // The one-line JSON text that save_session writes for `session`.
 juce::String session_file_text (const AUTH_SESSION_T& session);
 } // namespace sonvella

@@ -115,7 +115,7 @@ TEST (AUTH_SESSION, LoadsWhatTheFileHoldsAndJudgesItsValidity)
     EXPECT_EQ (loaded_session().access_token, "deep");
 }
 
-TEST (AUTH_SESSION, WithoutAFileTheSessionIsEmptyAndTheFolderIsMade)
+TEST (AUTH_SESSION, WithoutAFileTheSessionIsEmptyAndTheFolderIsMadeOnlyToStoreOne)
 {
     test::TEMP_HOME_T home;
     const auto session = loaded_session();
@@ -123,8 +123,14 @@ TEST (AUTH_SESSION, WithoutAFileTheSessionIsEmptyAndTheFolderIsMade)
     EXPECT_TRUE (session.access_token.isEmpty());
     EXPECT_EQ (session.expires_at, 0);
     EXPECT_FALSE (session_is_valid (session));
-    EXPECT_TRUE (session_folder (home).isDirectory());
+    // Looking for a session leaves nothing behind (a plug-in in a host has made no folder yet).
+    EXPECT_FALSE (session_folder (home).exists());
+    clear_session (auth_session());
+    EXPECT_FALSE (session_folder (home).exists());
+    EXPECT_EQ (existing_session_file(), session_folder (home).getChildFile ("sonvella_mac_app_auth.json"));
+
     EXPECT_EQ (session_file(), session_folder (home).getChildFile ("sonvella_mac_app_auth.json"));
+    EXPECT_TRUE (session_folder (home).isDirectory());
 }
 
 TEST (AUTH_SESSION, SaveWritesAllFourMembersInOrderOnOneLine)

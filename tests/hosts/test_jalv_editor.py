@@ -1,0 +1,260 @@
+"""The LV2 plug-in's editor in jalv.gtk3, a real host window, driven with the real pointer and keys
+(XTest) as a user would: it shows the welcome screen as the program paints it, at 1280 x 720; a
+click on "Get Started" moves it to the agreements screen; with the keyboard focus on the host's
+window, as a desktop gives a window it activates, a click on a text field takes the keys into it;
+and a whole e-mail sign-in against the development backend ends on the main view, its replies
+reaching the view through the host's own event loop. Hosted, the plug-in writes no log file (its
+lines go to the host's standard error, where the test reads them), registers no link handler and
+shows no menu bar; the signed-in session is the one file it keeps.
+
+jalv.gtk3 needs a JACK server: a private one on the dummy driver. Skipped, saying why, where jalv
+or jackd is missing or jackd cannot start."""
+import json
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+
+from plugin_hosts import HOST_HOME_T, LV2_URI, skip_without
+from design_points import ACCEPT_PRIVACY, ACCEPT_TERMS, CODE_FIELD, CONTINUE, EMAIL_FIELD, GET_STARTED, SEND_CODE, VERIFY
+from jack_session import JACK_SERVER_T
+from sonvella_driver import DEV_BACKEND_T, has_dev_backend, near, pixel, run, session_path, wait_for
+
+SCREENSHOTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "screenshots")
+CLIENT = "sonvella_editor"
+STATE = "[mvp_view] active state -> "
+INVITED = "ann@example.com"
+
+BACKGROUND = (17, 20, 24)      # the editor's background, in the letterbox bars
+WELCOME_CANVAS = (26, 26, 46)  # the welcome screen's own background
+GET_STARTED_EDGE = (545, 448)  # inside "Get Started", left of its text, in design units
+BLUE = (68, 136, 255)          # the button there
+
+# A screenshot of the editor matches the program's own painting of a screen when no more than this
+# share of its pixels differ by more than a few levels (text is drawn by the same renderer; the
+# share leaves room for antialiasing at the edges).
+MAX_DIFFERENT_SHARE = 0.002
+
+
+class HOSTED_EDITOR_T:
+    """jalv.gtk3 showing the plug-in's editor, its output (with the plug-in's log lines) in a file."""
+
+    def __init__(self, home, server):
+        self.home = home
+        self.output_path = os.path.join(home.folder, "jalv.log")
+        env = dict(home.env, **server.env)
+        with open(self.output_path, "w") as output:
+            self.process = subprocess.Popen(["jalv.gtk3", "-x", "--jack-name", CLIENT, LV2_URI], env=env,
+                                            cwd=home.folder, stdin=subprocess.DEVNULL, stdout=output,
+                                            stderr=subprocess.STDOUT)
+        self.toplevel, self.editor = wait_for(self._find_windows, what="jalv.gtk3's window with the editor")
+
+    def _find_windows(self):
+        if self.process.poll() is not None:
+            raise RuntimeError("jalv.gtk3 ended: " + self.output())
+        toplevel, editor = None, None
+        for window in run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)).stdout.split():
+            name = run("xdotool", "getwindowname", window).stdout.strip()
+            geometry = self.geometry(window)
+            if geometry is None or geometry[2] < 320:
+                continue
+            # The host's window carries the plug-in's name; the editor's own window, inside it, none.
+            if name == "Sonvella":
+                toplevel = window
+            elif name == "":
+                editor = window
+        return (toplevel, editor) if toplevel and editor else None
+
+    def geometry(self, window=None):
+        """(x, y, width, height) on the screen."""
+        values = {}
+        for line in run("xdotool", "getwindowgeometry", "--shell", window or self.editor).stdout.splitlines():
+            key, _, value = line.partition("=")
+            if value.lstrip("-").isdigit():
+                values[key] = int(value)
+        if all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+        return None
+
+    def output(self):
+        with open(self.output_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def log_lines(self):
+        return [line for line in self.output().splitlines() if line.startswith("[")]
+
+    def wait_for_log(self, text):
+        return wait_for(lambda: next((l for l in self.log_lines() if text in l), None),
+                        what="the plug-in's line containing " + repr(text))
+
+    def design_point(self, x, y):
+        """A point of the 1280 x 720 design in the editor's window, through the view's letterbox."""
+        _, _, width, height = self.geometry()
+        scale = min(width / 1280.0, height / 720.0)
+        return (int(round((width - scale * 1280) / 2 + scale * x)), int(round((height - scale * 720) / 2 + scale * y)))
+
+    def click(self, x, y):
+        """Moves the real pointer over a design point and clicks there."""
+        wx, wy = self.design_point(x, y)
+        run("xdotool", "mousemove", "--window", self.editor, str(wx), str(wy))
+        run("xdotool", "click", "1")
+
+    def focus_host_window(self):
+        """Gives the keyboard focus to the host's window, as a window manager does for the window
+        the user activates: keys reach the editor only if it takes them from there."""
+        run("xdotool", "windowfocus", "--sync", self.toplevel)
+
+    def type_into(self, field, point, text):
+        """Clicks a text input and types into it with the real keyboard (to whichever window has the
+        focus); returns once the view has taken every key."""
+        changes = "[control] text_input: %s (" % field
+        before = sum(changes in l for l in self.log_lines())
+        self.click(*point)
+        run("xdotool", "type", "--delay", "30", "--", text, timeout=20 + len(text))
+        wait_for(lambda: sum(changes in l for l in self.log_lines()) - before == len(text),
+                 what="every key of %r in the %s input" % (text, field))
+
+    def screenshot(self, path):
+        x, y, width, height = self.geometry()
+        # Away from every control, so that no hover shows.
+        run("xdotool", "mousemove", "--window", self.editor, "2", "2")
+        result = run("import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
+                     path)
+        if result.returncode != 0:
+            raise RuntimeError("import failed: " + result.stderr)
+        return path
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def different_share(shot, reference):
+    """The share of pixels that differ by more than a few levels between two images of one size."""
+    result = run("compare", "-metric", "AE", "-fuzz", "3%", shot, reference, "null:")
+    width, height = map(int, run("identify", "-format", "%w %h", reference).stdout.split())
+    return float(result.stderr.split()[0]) / (width * height)
+
+
+class JALV_EDITOR_TEST(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix="sonvella_jalv_editor_")
+        cls.server = JACK_SERVER_T(cls.folder.name)
+        if cls.server.unavailable:
+            print("SKIPPED: jalv.gtk3 needs a JACK server and none can run here: " + cls.server.unavailable, flush=True)
+            raise unittest.SkipTest(cls.server.unavailable)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        cls.folder.cleanup()
+
+    def setUp(self):
+        skip_without(self, "jalv.gtk3", "xdotool", "import", package="jalv, xdotool, imagemagick", display=True)
+        run("xset", "r", "off")
+        self.home = HOST_HOME_T()
+        self.addCleanup(self.home.close)
+
+    def start_editor(self):
+        editor = HOSTED_EDITOR_T(self.home, self.server)
+        self.addCleanup(editor.close)
+        editor.wait_for_log("[mvp_view] no session")
+        return editor
+
+    def assert_shows(self, editor, state):
+        """Waits until the editor shows the program's own painting of `state`."""
+        reference = os.path.join(SCREENSHOTS, state + ".png")
+        shot = os.path.join(self.home.folder, state + ".png")
+        shares = []
+
+        def shown():
+            shares.append(different_share(editor.screenshot(shot), reference))
+            return shares[-1] <= MAX_DIFFERENT_SHARE
+        try:
+            wait_for(shown, what=state + " on the screen")
+        except TimeoutError:
+            self.fail("the editor never showed %s; differing share of pixels %s" % (state, shares[-3:]))
+
+    def assert_hosted(self, editor):
+        """No log file, no link handler, no menu bar of the program's in the host."""
+        lines = editor.log_lines()
+        self.assertFalse([l for l in lines if l.startswith(("[boot]", "[url_scheme]", "[winsparkle]", "[a11y]"))], lines)
+        self.assertFalse(os.path.exists(os.path.join(self.home.folder, ".config", "Sonvella", "sonvella.log")))
+        self.assertFalse(os.path.exists(os.path.join(self.home.folder, ".local", "share", "applications")))
+
+    def test_shows_the_welcome_screen_and_get_started_leads_on(self):
+        editor = self.start_editor()
+        self.assertEqual(editor.geometry()[2:], (1280, 720))
+        self.assert_shows(editor, "ONBOARDING_WELCOME")
+
+        editor.click(*GET_STARTED)
+        editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
+        self.assert_shows(editor, "ONBOARDING_AGREEMENTS")
+
+        self.assert_hosted(editor)
+        # Nothing of the program's in the home folder: the view found no session, and wrote none.
+        self.assertEqual(self.home.program_files(), [])
+
+    def test_a_host_window_of_another_shape_letterboxes_the_design_and_clicks_land(self):
+        editor = self.start_editor()
+        # The host's window made larger and taller than 16:9 (its menu bar takes 25 pixels): the
+        # editor takes all of it, and the view draws the design at 1600 / 1280 in the middle, with
+        # the background above and below.
+        run("xdotool", "windowsize", editor.toplevel, "1600", "1025")
+        wait_for(lambda: editor.geometry()[2:] == (1600, 1000), what="the editor at 1600 x 1000")
+        shot = os.path.join(self.home.folder, "letterboxed.png")
+
+        def letterboxed():
+            editor.screenshot(shot)
+            return (near(pixel(shot, 800, 10), BACKGROUND) and near(pixel(shot, 800, 990), BACKGROUND)
+                    and near(pixel(shot, *editor.design_point(640, 100)), WELCOME_CANVAS, 12)
+                    and near(pixel(shot, *editor.design_point(*GET_STARTED_EDGE)), BLUE, 12))
+        wait_for(letterboxed, what="the design letterboxed in the 1600 x 1000 editor")
+
+        editor.click(*GET_STARTED)
+        editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
+
+    def test_an_email_sign_in_in_the_host_ends_on_the_main_view(self):
+        if not has_dev_backend():
+            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
+        invites = os.path.join(self.home.folder, "invites")
+        with open(invites, "w") as f:
+            f.write(INVITED + "\n")
+        backend = DEV_BACKEND_T(self.home.folder, ["--invite-file", invites])
+        self.addCleanup(backend.close)
+
+        editor = self.start_editor()
+        editor.click(*GET_STARTED)
+        editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
+        editor.click(*ACCEPT_PRIVACY)
+        editor.click(*ACCEPT_TERMS)
+        editor.click(*CONTINUE)
+        editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_EMAIL")
+
+        # The keys go to the host's window; the editor takes them once its field is clicked.
+        editor.focus_host_window()
+        editor.type_into("email", EMAIL_FIELD, INVITED)
+        editor.click(*SEND_CODE)
+        editor.wait_for_log("[auth] challenge_token issued; advancing to SIGN_IN_CODE")
+        editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_CODE")
+        code = backend.wait_for_match(r"request-code: sign-in code for %s: (\d{6})$" % re.escape(INVITED)).group(1)
+
+        editor.type_into("code", CODE_FIELD, code)
+        editor.click(*VERIFY)
+        editor.wait_for_log("[auth] signed in as %s role=tester -> MAIN_VIEW" % INVITED)
+        editor.wait_for_log(STATE + "MAIN_VIEW")
+
+        self.assert_hosted(editor)
+        with open(session_path(self.home.folder), encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["user_email"], INVITED)
+
+
+if __name__ == "__main__":
+    unittest.main()
