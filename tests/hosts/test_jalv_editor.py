@@ -37,22 +37,39 @@ BLUE = (68, 136, 255)          # the button there
 MAX_DIFFERENT_SHARE = 0.002
 
 
+class HOST_GONE_T(RuntimeError):
+    """The host ended while the test waited for it."""
+
+
 class HOSTED_EDITOR_T:
     """jalv.gtk3 showing the plug-in's editor, its output (with the plug-in's log lines) in a file."""
 
     def __init__(self, home, server):
         self.home = home
         self.output_path = os.path.join(home.folder, "jalv.log")
-        env = dict(home.env, **server.env)
+        self.env = dict(home.env, **server.env)
+        self.start()
+        try:
+            self.toplevel, self.editor = wait_for(self._find_windows, what="jalv.gtk3's window with the editor")
+        except HOST_GONE_T as gone:
+            # On this shared machine the display a test was given is now and then not yet (or no
+            # longer) the one it reaches as GTK starts: the host ends before it loads any plug-in.
+            # Once the display answers, the host is started again; any other end fails the test.
+            if "Cannot open display" not in str(gone) or "[" in self.output():
+                raise
+            wait_for(lambda: run("xdpyinfo").returncode == 0, what="the X display")
+            self.start()
+            self.toplevel, self.editor = wait_for(self._find_windows, what="jalv.gtk3's window with the editor")
+
+    def start(self):
         with open(self.output_path, "w") as output:
-            self.process = subprocess.Popen(["jalv.gtk3", "-x", "--jack-name", CLIENT, LV2_URI], env=env,
-                                            cwd=home.folder, stdin=subprocess.DEVNULL, stdout=output,
+            self.process = subprocess.Popen(["jalv.gtk3", "-x", "--jack-name", CLIENT, LV2_URI], env=self.env,
+                                            cwd=self.home.folder, stdin=subprocess.DEVNULL, stdout=output,
                                             stderr=subprocess.STDOUT)
-        self.toplevel, self.editor = wait_for(self._find_windows, what="jalv.gtk3's window with the editor")
 
     def _find_windows(self):
         if self.process.poll() is not None:
-            raise RuntimeError("jalv.gtk3 ended: " + self.output())
+            raise HOST_GONE_T("jalv.gtk3 ended: " + self.output())
         toplevel, editor = None, None
         for window in run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)).stdout.split():
             name = run("xdotool", "getwindowname", window).stdout.strip()
