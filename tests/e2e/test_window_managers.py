@@ -27,6 +27,7 @@ DESKTOPS = (
     ("openbox", True, True),
     ("mutter-x11", True, True),
     ("mutter-wayland", True, False),
+    ("kwin-x11", True, True),
     ("weston", False, False),
 )
 CANVAS = (26, 26, 46)          # the welcome screen's background
