@@ -24,7 +24,7 @@ namespace sonvella
 {
 namespace
 {
-using test::REPLY_T;
+using test::BUS_REPLY_T;
 using test::WRITE_ARGS;
 constexpr const char* BUS_NAME = ":1.42";
 constexpr const char* PROPERTIES = "org.freedesktop.DBus.Properties";
@@ -66,15 +66,15 @@ protected:
         }
     }
 
-    REPLY_T call (const std::string& path, const char* interface, const char* member, const WRITE_ARGS& args = {})
+    BUS_REPLY_T call (const std::string& path, const char* interface, const char* member, const WRITE_ARGS& args = {})
     {
         auto* message = method_call (path, interface, member, args);
-        REPLY_T reply (requests.answer (*message));
+        BUS_REPLY_T reply (requests.answer (*message));
         dbus_message_unref (message);
         return reply;
     }
 
-    REPLY_T property (const std::string& path, const char* interface, const char* name)
+    BUS_REPLY_T property (const std::string& path, const char* interface, const char* name)
     {
         return call (path, PROPERTIES, "Get", [&] (DBUS_WRITER_T& out) { out.text (interface).text (name); });
     }

@@ -22,8 +22,8 @@ namespace sonvella
 namespace
 {
 using test::BUS_PEER_T;
+using test::BUS_REPLY_T;
 using test::PRIVATE_BUS_T;
-using test::REPLY_T;
 using test::WRITE_ARGS;
 
 constexpr const char* PROPERTIES = "org.freedesktop.DBus.Properties";
@@ -305,12 +305,12 @@ protected:
         return {};
     }
 
-    REPLY_T call (const std::string& path, const char* interface, const char* member, const WRITE_ARGS& args = {})
+    BUS_REPLY_T call (const std::string& path, const char* interface, const char* member, const WRITE_ARGS& args = {})
     {
         return bus.call (bridge_name, path, interface, member, args);
     }
 
-    REPLY_T property (const std::string& path, const char* interface, const char* name)
+    BUS_REPLY_T property (const std::string& path, const char* interface, const char* name)
     {
         return call (path, PROPERTIES, "Get", [&] (DBUS_WRITER_T& out) { out.text (interface).text (name); });
     }

@@ -19,18 +19,18 @@ namespace sonvella::test
 using WRITE_ARGS = std::function<void (DBUS_WRITER_T&)>;
 
 // One message (a reply, or an error), released with the test.
-struct REPLY_T
+struct BUS_REPLY_T
 {
-    explicit REPLY_T (DBusMessage* reply)
+    explicit BUS_REPLY_T (DBusMessage* reply)
         : message (reply)
     {
     }
-    ~REPLY_T()
+    ~BUS_REPLY_T()
     {
         if (message != nullptr)
             dbus_message_unref (message);
     }
-    REPLY_T (REPLY_T&& other)
+    BUS_REPLY_T (BUS_REPLY_T&& other)
     noexcept
         : message (std::exchange (other.message, nullptr))
     {
@@ -194,8 +194,8 @@ public:
 
     // A method call, answered while the message loop runs; no reply (error "(no reply)") when
     // none came within 20 s.
-    REPLY_T call (const std::string& destination, const std::string& path, const char* interface, const char* member,
-                  const WRITE_ARGS& args = {})
+    BUS_REPLY_T call (const std::string& destination, const std::string& path, const char* interface, const char* member,
+                      const WRITE_ARGS& args = {})
     {
         auto* message = dbus_message_new_method_call (destination.c_str(), path.c_str(), interface, member);
 
@@ -209,7 +209,7 @@ public:
         dbus_connection_send_with_reply (connection, message, &pending, 10000);
         dbus_message_unref (message);
         run_until ([&] { pump(); return dbus_pending_call_get_completed (pending) != FALSE; }, 20000);
-        REPLY_T reply (dbus_pending_call_get_completed (pending) ? dbus_pending_call_steal_reply (pending) : nullptr);
+        BUS_REPLY_T reply (dbus_pending_call_get_completed (pending) ? dbus_pending_call_steal_reply (pending) : nullptr);
         dbus_pending_call_cancel (pending);
         dbus_pending_call_unref (pending);
         return reply;
@@ -312,8 +312,8 @@ public:
         folder.deleteRecursively();
     }
 
-    REPLY_T call (const std::string& destination, const std::string& path, const char* interface, const char* member,
-                  const WRITE_ARGS& args = {})
+    BUS_REPLY_T call (const std::string& destination, const std::string& path, const char* interface, const char* member,
+                      const WRITE_ARGS& args = {})
     {
         return client->call (destination, path, interface, member, args);
     }
