@@ -34,6 +34,46 @@ add_test(NAME docs.refuse_unnamed_key
 set_tests_properties(docs.refuse_unnamed_key PROPERTIES
     PASS_REGULAR_EXPRESSION "view/keys\\.h: design_key::glow \"glow\"")
 
+# The document of the changes to JUCE describes every file of tools/juce_patches and no other
+# patch; the check refuses a patch added without its entry, a file not named and an entry of a
+# patch that is not there.
+add_test(NAME docs.juce_patches_described
+    COMMAND "${CMAKE_COMMAND}" "-DPATCHES_DIR=${CMAKE_SOURCE_DIR}/tools/juce_patches"
+            "-DDOCUMENT=${CMAKE_SOURCE_DIR}/docs/juce-patches.md"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_juce_patches.cmake")
+add_test(NAME docs.refuse_undescribed_patch
+    COMMAND "${CMAKE_COMMAND}" "-DPATCHES_DIR=${CMAKE_SOURCE_DIR}/tests/docs/fixtures/juce_patches/patches"
+            "-DDOCUMENT=${CMAKE_SOURCE_DIR}/tests/docs/fixtures/juce_patches/juce-patches.md"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_juce_patches.cmake")
+set_tests_properties(docs.refuse_undescribed_patch PROPERTIES PASS_REGULAR_EXPRESSION
+    ":\n\n    0002-added-without-entry\\.patch: no section [^\n]*\n    NOTES\\.md: not named\n    0003-gone\\.patch: its section has no \"Why:\" line\n    0003-gone\\.patch: named, but not in the folder\n\n")
+
+# The packages the building document lists are exactly those tools/setup.sh installs, list by
+# list; the check refuses a package listed but not installed, one installed but not listed and a
+# list the script does not have.
+add_test(NAME docs.packages_listed
+    COMMAND "${CMAKE_COMMAND}" "-DSETUP_SCRIPT=${CMAKE_SOURCE_DIR}/tools/setup.sh"
+            "-DDOCUMENT=${CMAKE_SOURCE_DIR}/docs/building.md"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_packages.cmake")
+add_test(NAME docs.refuse_unlisted_package
+    COMMAND "${CMAKE_COMMAND}" "-DSETUP_SCRIPT=${CMAKE_SOURCE_DIR}/tests/docs/fixtures/packages/setup.sh"
+            "-DDOCUMENT=${CMAKE_SOURCE_DIR}/tests/docs/fixtures/packages/packages.md"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_packages.cmake")
+set_tests_properties(docs.refuse_unlisted_package PROPERTIES PASS_REGULAR_EXPRESSION
+    ":\n\n    run_packages: ccache is listed but not installed\n    test_packages: xdotool is installed but not listed\n    other_packages: listed, but [^\n]* has no such list\n\n")
+
+# Comments name folders and files that exist; the check refuses a fixture's comments that name a
+# folder and a tool that are gone, and passes over patterns, addresses and quoted text.
+add_test(NAME docs.comment_folders_exist
+    COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}" "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_comment_folders.cmake")
+add_test(NAME docs.refuse_comment_naming_a_missing_folder
+    COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}/tests/docs/fixtures/comment_folders"
+            "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_comment_folders.cmake")
+set_tests_properties(docs.refuse_comment_naming_a_missing_folder PROPERTIES PASS_REGULAR_EXPRESSION
+    ":\n\n    cmake/rules\\.cmake: tools/gone\\.sh\n    source/platform/browser/launch\\.h: platform/linux\n\n")
+
 # The Windows registry writer, built with MinGW and run under Wine: JUCE refuses MinGW, but this
 # layer needs no JUCE, so its Win32 calls are exercised for real on this machine.
 add_test(NAME platform.url_scheme_registry_under_wine

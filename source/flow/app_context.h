@@ -67,7 +67,7 @@ public:
     JUCE_DECLARE_NON_COPYABLE (APP_CONTEXT_T)
 
 private:
-    // Lets a request's reply find out whether the context still exists (backend/reply_guard.h).
+    // Lets a request's reply find out whether the context still exists (base/threads/while_alive.h).
     JUCE_DECLARE_WEAK_REFERENCEABLE (APP_CONTEXT_T)
 };
 } // namespace sonvella

@@ -1,5 +1,5 @@
 // Handing an address that has already been checked to the system's browser, in the way of each
-// platform (platform/linux, platform/windows).
+// platform (platform/browser/linux, platform/browser/windows).
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -22,6 +22,6 @@ public:
 };
 
 // The handler for this platform, reading the real process's command line and executable
-// (platform/linux, platform/windows).
+// (platform/url_scheme/linux, platform/url_scheme/windows).
 std::unique_ptr<URL_SCHEME_INTERFACE_T> create_url_scheme_handler();
 } // namespace sonvella

@@ -1,0 +1,71 @@
+# Checks that the document of the changes to JUCE describes every file of the patches folder and
+# nothing else: each `*.patch` has a section headed by its name in backticks (### `NNNN-....patch`)
+# with a "What it changes:" and a "Why:" line, any other file of the folder is named in backticks,
+# and every patch name the document mentions is a file of the folder. Prints each fault and fails
+# when there is one.
+#   cmake -DPATCHES_DIR=<tools/juce_patches> -DDOCUMENT=<docs/juce-patches.md> -P check_juce_patches.cmake
+cmake_minimum_required(VERSION 3.22)
+
+get_filename_component(PATCHES_DIR "${PATCHES_DIR}" ABSOLUTE)
+file(GLOB files LIST_DIRECTORIES false RELATIVE "${PATCHES_DIR}" "${PATCHES_DIR}/*")
+file(READ "${DOCUMENT}" document)
+# Semicolons would split the text into list items and brackets would keep lines together.
+string(REPLACE ";" "," document "${document}")
+string(REPLACE "[" "(" document "${document}")
+string(REPLACE "]" ")" document "${document}")
+string(REPLACE "\n" ";" lines "${document}")
+
+# The sections: a "### `<name>.patch`" heading, then its lines up to the next heading.
+set(sections "")
+set(section "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^#")
+        set(section "")
+        if(line MATCHES "^### `([^`]+\\.patch)`$")
+            set(section "${CMAKE_MATCH_1}")
+            list(APPEND sections "${section}")
+        endif()
+    elseif(section AND line MATCHES "^What it changes: *[^ ]")
+        set(what_${section} TRUE)
+    elseif(section AND line MATCHES "^Why: *[^ ]")
+        set(why_${section} TRUE)
+    endif()
+endforeach()
+
+set(faults "")
+foreach(file IN LISTS files)
+    if(file MATCHES "\\.patch$")
+        if(NOT file IN_LIST sections)
+            list(APPEND faults "${file}: no section ### `${file}`")
+        endif()
+    else()
+        string(FIND "${document}" "${file}`" named)
+        if(named LESS 0)
+            list(APPEND faults "${file}: not named")
+        endif()
+    endif()
+endforeach()
+
+foreach(section IN LISTS sections)
+    if(NOT what_${section})
+        list(APPEND faults "${section}: its section has no \"What it changes:\" line")
+    endif()
+    if(NOT why_${section})
+        list(APPEND faults "${section}: its section has no \"Why:\" line")
+    endif()
+endforeach()
+
+string(REGEX MATCHALL "[0-9][0-9][0-9][0-9]-[A-Za-z0-9._-]*\\.patch" mentioned "${document}")
+list(REMOVE_DUPLICATES mentioned)
+foreach(name IN LISTS mentioned)
+    if(NOT name IN_LIST files)
+        list(APPEND faults "${name}: named, but not in the folder")
+    endif()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n  " shown)
+    message(FATAL_ERROR "check_juce_patches: ${DOCUMENT} and ${PATCHES_DIR} differ:\n  ${shown}")
+endif()
+list(LENGTH sections count)
+message(STATUS "check_juce_patches: ${count} patches, each described in ${DOCUMENT}")
