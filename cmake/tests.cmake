@@ -203,6 +203,7 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
         "SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>"
         "SONVELLA_DEV_BACKEND=$<$<TARGET_EXISTS:SonvellaDevBackend>:$<TARGET_FILE:SonvellaDevBackend>>"
         "SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL}"
+        "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>"
         "PYTHONDONTWRITEBYTECODE=1")
     file(GLOB sonvella_host_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/hosts/test_*.py")
     foreach(host_test IN LISTS sonvella_host_tests)

@@ -8,6 +8,7 @@
 #include "base/text/strict_json.h"
 #include "base/threads/while_alive.h"
 #include "flow/app_context.h"
+#include "flow/signin/session_follow.h"
 #include "flow/signin/sign_in.h"
 #include "flow/view_states/view_state.h"
 #include "flow/view_states/view_state_machine.h"
@@ -262,7 +263,13 @@ void MVP_VIEW_COMPONENT_T::on_control_event (const CONTROL_EVENT_T& event)
 
 void MVP_VIEW_COMPONENT_T::resume_session()
 {
+    // Another process (the stand-alone program, another host) may have stored or deleted the
+    // session since this process last read it.
+    refresh_session();
     auto& session = auth_session();
+
+    // From here on the view follows a session stored anywhere, as it resumes this one.
+    session_follower = std::make_unique<SESSION_FOLLOWER_T> (*context);
 
     if (session_is_valid (session))
     {
@@ -272,15 +279,16 @@ void MVP_VIEW_COMPONENT_T::resume_session()
         update_visibility();
         log_line ("[mvp_view] resuming signed-in session for " + session.user_email);
 
-        // A refused token only clears the stored file: this run stays signed in. A result that
-        // arrives after the context is gone is dropped.
+        // A refused token only clears the stored file, and only while it still holds that token:
+        // this run stays signed in, and a session stored meanwhile stays. A result that arrives
+        // after the context is gone is dropped.
         if (session.access_token.isNotEmpty())
-            context->backend.api.verify_token (session.access_token, while_alive (*context, [] (APP_CONTEXT_T&, const AUTH_RESULT_T& result) {
+            context->backend.api.verify_token (session.access_token, while_alive (*context, [token = session.access_token] (APP_CONTEXT_T&, const AUTH_RESULT_T& result) {
                                                    if (result.ok)
                                                        return;
 
                                                    log_line (juce::String::fromUTF8 ("[mvp_view] stored token rejected \xe2\x80\x94 clearing"));
-                                                   clear_session (auth_session());
+                                                   clear_session (auth_session(), token);
                                                }));
 
         return;

@@ -19,6 +19,7 @@ namespace sonvella
 {
 class APP_CONTEXT_T;
 class FIGMA_NODE_RENDERER_T;
+class SESSION_FOLLOWER_T;
 struct FIGMA_NODE_T;
 
 namespace test
@@ -74,6 +75,9 @@ private:
     int32_t observed_state = 0;
     bool design_loaded = false;
     juce::String status_text;
+    // The view opens on the stored session (resume_session) and, while open, follows one that
+    // any process of the program stores later.
+    std::unique_ptr<SESSION_FOLLOWER_T> session_follower;
 
     CONTROL_CALLBACK_T make_control_callback();
 

@@ -3,23 +3,32 @@
 click on "Get Started" moves it to the agreements screen; with the keyboard focus on the host's
 window, as a desktop gives a window it activates, a click on a text field takes the keys into it;
 and a whole e-mail sign-in against the development backend ends on the main view, its replies
-reaching the view through the host's own event loop. Hosted, the plug-in writes no log file (its
+reaching the view through the host's own event loop. A Google sign-in started in the editor ends
+in the stand-alone program, which the page's link starts and which stores the session: the open
+editor follows it to the main view and stops polling, and the next instance resumes it. Hosted, the plug-in writes no log file (its
 lines go to the host's standard error, where the test reads them), registers no link handler and
 shows no menu bar; the signed-in session is the one file it keeps.
 
 jalv.gtk3 needs a JACK server: a private one on the dummy driver. Skipped, saying why, where jalv
 or jackd is missing or jackd cannot start."""
+import html
 import json
 import os
 import re
+import stat
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
+import urllib.parse
+import urllib.request
 
 from plugin_hosts import HOST_HOME_T, LV2_URI, skip_without
-from design_points import ACCEPT_PRIVACY, ACCEPT_TERMS, CODE_FIELD, CONTINUE, EMAIL_FIELD, GET_STARTED, SEND_CODE, VERIFY
+from design_points import (ACCEPT_PRIVACY, ACCEPT_TERMS, CODE_FIELD, CONTINUE, EMAIL_FIELD, GET_STARTED, GOOGLE, SEND_CODE,
+                           VERIFY)
 from jack_session import JACK_SERVER_T
-from sonvella_driver import DEV_BACKEND_T, has_dev_backend, near, pixel, run, session_path, wait_for
+from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, has_dev_backend, near, pixel, run, session_path, wait_for
 
 SCREENSHOTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "screenshots")
 CLIENT = "sonvella_editor"
@@ -30,6 +39,16 @@ BACKGROUND = (17, 20, 24)      # the editor's background, in the letterbox bars
 WELCOME_CANVAS = (26, 26, 46)  # the welcome screen's own background
 GET_STARTED_EDGE = (545, 448)  # inside "Get Started", left of its text, in design units
 BLUE = (68, 136, 255)          # the button there
+
+# The desktop's xdg-open for the host: records the page it is asked to open, opens nothing.
+BROWSER = """#!%(python)s
+import json, sys
+with open(%(record)r, "a") as f:
+    f.write(json.dumps(sys.argv[1:]) + "\\n")
+"""
+# The backend holds each Google poll this long before it answers: a sign-in that ends in the editor
+# must have ended through the session the stand-alone program stored, not through a poll.
+HELD_POLL_MS = 20000
 
 # A screenshot of the editor matches the program's own painting of a screen when no more than this
 # share of its pixels differ by more than a few levels (text is drawn by the same renderer; the
@@ -271,6 +290,95 @@ class JALV_EDITOR_TEST(unittest.TestCase):
         self.assert_hosted(editor)
         with open(session_path(self.home.folder), encoding="utf-8") as f:
             self.assertEqual(json.load(f)["user_email"], INVITED)
+
+    def test_a_google_sign_in_ends_in_the_stand_alone_program_and_the_open_editor_follows(self):
+        """A host cannot take the page's sonvella:// link: the desktop starts the stand-alone program
+        with it, which stores the session."""
+        if not has_dev_backend():
+            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
+        invites = os.path.join(self.home.folder, "invites")
+        with open(invites, "w") as f:
+            f.write(INVITED + "\n")
+        backend = DEV_BACKEND_T(self.home.folder, ["--invite-file", invites,
+                                                   "--fail", "/launch/auth/google/poll=slow:%d" % HELD_POLL_MS])
+        self.addCleanup(backend.close)
+        bin_dir = os.path.join(self.home.folder, "bin")
+        os.makedirs(bin_dir)
+        record = os.path.join(self.home.folder, "browser_calls")
+        browser = os.path.join(bin_dir, "xdg-open")
+        with open(browser, "w") as f:
+            f.write(BROWSER % {"python": sys.executable, "record": record})
+        os.chmod(browser, os.stat(browser).st_mode | stat.S_IXUSR)
+        self.home.env["PATH"] = bin_dir + os.pathsep + self.home.env.get("PATH", "")
+
+        base = "http://127.0.0.1:%d" % backend.port
+
+        editor = self.start_editor()
+        editor.click(*GET_STARTED)
+        editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
+        editor.click(*ACCEPT_PRIVACY)
+        editor.click(*ACCEPT_TERMS)
+        editor.click(*CONTINUE)
+        editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_EMAIL")
+        editor.click(*GOOGLE)
+        editor.wait_for_log("[auth] opening Google OAuth URL in default browser")
+        state = backend.wait_for_match(r"google/url: pending sign-in (\S+);").group(1)
+
+        def browser_calls():
+            with open(record, encoding="utf-8") as f:
+                return [json.loads(line) for line in f]
+        # The host's editor hands the Google page to the desktop's browser, as the program does.
+        calls = wait_for(lambda: os.path.exists(record) and browser_calls(), what="the browser's call")
+        self.assertEqual(calls, [["%s/dev/google/authorize?state=%s" % (base, state)]])
+        # The first poll is on its way (the backend holds it) when the user approves in the browser
+        # and clicks the page's link: the desktop starts the stand-alone program with it, which
+        # signs in with the state the plug-in noted.
+        polls = "fail: GET /launch/auth/google/poll answers after"
+        backend.wait_for_line(polls)
+        query = urllib.parse.urlencode({"state": state, "email": INVITED})
+        approved = urllib.request.urlopen(base + "/dev/google/approve?" + query, timeout=30).read().decode()
+        link = html.unescape(re.search(r'href="(sonvella://auth/google\?[^"]+)"', approved).group(1))
+        app = SONVELLA_APP_T(os.environ["SONVELLA_APP"], home=self.home.folder, args=[link])
+        self.addCleanup(app.close)
+        app.start(wait_for_window=False)
+
+        # From the session stored to the open editor following it, and to the main view on screen.
+        following = "[auth] following the stored session: signed in as %s (role=tester)" % INVITED
+        wait_for(lambda: following in editor.output(), what="the editor to follow the stored session", poll=0.01)
+        followed_at = time.time()
+        stored_at = os.stat(session_path(self.home.folder)).st_mtime
+        editor.wait_for_log(STATE + "MAIN_VIEW")
+        app.wait_for_log("[oauth-cb] signed in as %s (role=tester)" % INVITED)
+        app.window = wait_for(app._find_window, what="the Sonvella window")
+        # The program's window opened over the host's.
+        run("xdotool", "windowraise", editor.toplevel)
+        self.assert_shows(editor, "MAIN_VIEW")
+        shown_at = time.time()
+        print("session follow lag: stored -> editor signed in %.0f ms, -> main view seen on screen %.0f ms"
+              % ((followed_at - stored_at) * 1000, (shown_at - stored_at) * 1000), flush=True)
+        with open(session_path(self.home.folder), encoding="utf-8") as f:
+            token = json.load(f)["access_token"]
+        self.assertEqual(token, backend.wait_for_match(r"google/verify: %s signed in, token (\S+)" % re.escape(INVITED)).group(1))
+
+        # The editor stopped polling: the poll on its way is answered (with the finished sign-in)
+        # and dropped, and none follows it.
+        editor.wait_for_log("[oauth] a session was stored meanwhile; polling ends")
+        backend.wait_for_line("GET /launch/auth/google/poll?state=%s -> 200" % state)
+        self.assertEqual(app.stop(), 0)
+        editor.close()
+        # The next host run writes its output to the same file.
+        oauth_lines = [l for l in editor.log_lines() if l.startswith("[oauth]")]
+
+        # The next instance opened resumes the session, and the backend accepts its token.
+        later = HOSTED_EDITOR_T(self.home, self.server)
+        self.addCleanup(later.close)
+        later.wait_for_log("[mvp_view] resuming signed-in session for " + INVITED)
+        self.assert_shows(later, "MAIN_VIEW")
+        backend.wait_for_line("GET /launch/verify-token?token=%s -> 200" % token)
+        self.assertEqual(backend.text().count(polls), 1)
+        self.assertEqual(oauth_lines, ["[oauth] a session was stored meanwhile; polling ends"])
+        with open(session_path(self.home.folder), encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["access_token"], token)
 
 
 if __name__ == "__main__":

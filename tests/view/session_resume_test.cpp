@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
 #include "support/message_loop.h"
+#include "support/stored_elsewhere.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
 #include "view/mvp_view_access.h"
@@ -313,5 +314,64 @@ TEST_F (SESSION_RESUME, AnAnswerArrivingAfterTheContextIsGoneIsDropped)
     server.release();
     EXPECT_FALSE (test::run_until ([&log] { return log.count_starting_with (REJECTED_LINE) > 0; }, 2000));
     EXPECT_TRUE (session_file().existsAsFile());
+}
+// Two instances of the plug-in open in one host, while the stand-alone program (another
+// process) stores, replaces and deletes the session: the open views follow a session stored
+// anywhere, views opened later resume what the file holds now, and nothing signs an open view out.
+TEST_F (SESSION_RESUME, OpenViewsFollowTheSessionOtherProcessesStore)
+{
+    TOKEN_CHECK_SERVER_T server (200);
+    ASSERT_TRUE (server.bound);
+    store (nullptr);
+
+    test::LOG_CAPTURE_T log;
+    APP_CONTEXT_T first_context { server.link() }, second_context { server.link() };
+    MVP_VIEW_COMPONENT_T first (&first_context), second (&second_context);
+    const auto shows = [] (const APP_CONTEXT_T& context, const MVP_VIEW_COMPONENT_T& view, int32_t state, const char* email) {
+        const juce::ScopedLock hold (context.lock);
+        return context.current_state.load() == state && test::MVP_VIEW::active_state (view) == state
+            && visible_states (view) == std::vector<int32_t> { state } && context.user_email == email;
+    };
+    const auto both_show = [&] (int32_t state, const char* email) {
+        return test::run_until ([&] { return shows (first_context, first, state, email) && shows (second_context, second, state, email); });
+    };
+    ASSERT_TRUE (both_show (ONBOARDING_WELCOME, ""));
+
+    // The second one is half-way through signing in; both are signed in by the stored session.
+    second_context.set_current_state (ONBOARDING_SIGN_IN_CODE);
+    ASSERT_TRUE (test::store_session_elsewhere (test::session_text ("tok-1", "ann@example.com", "beta")));
+    ASSERT_TRUE (both_show (MAIN_VIEW, "ann@example.com"));
+    expect_signed_in_view (first_context, first);
+    expect_signed_in_view (second_context, second);
+    EXPECT_EQ (log.count_starting_with ("[auth] following the stored session: signed in as ann@example.com (role=beta)"), 2);
+
+    // A view opened later resumes it and has its token checked.
+    {
+        APP_CONTEXT_T later_context { server.link() };
+        MVP_VIEW_COMPONENT_T later (&later_context);
+        expect_signed_in_view (later_context, later);
+        ASSERT_TRUE (server.wait_for_request());
+        EXPECT_EQ (server.received(), std::vector<std::string> { "/launch/verify-token?token=tok-1" });
+    }
+
+    // Another user's sign-in replaces it.
+    ASSERT_TRUE (test::store_session_elsewhere (test::session_text ("tok-2", "bob@example.com", "admin")));
+    ASSERT_TRUE (both_show (MAIN_VIEW, "bob@example.com"));
+    EXPECT_EQ (first_context.user_role, "admin");
+
+    // Deleted elsewhere (its token refused there): the open views stay signed in, a view opened
+    // later starts afresh. A session stored expired signs nobody in either.
+    session_file().deleteFile();
+    {
+        APP_CONTEXT_T later_context { server.link() };
+        MVP_VIEW_COMPONENT_T later (&later_context);
+        EXPECT_EQ (later_context.current_state.load(), ONBOARDING_WELCOME);
+
+        const auto past = juce::Time (juce::Time::currentTimeMillis() - 60000).toISO8601 (true);
+        ASSERT_TRUE (test::store_session_elsewhere ("{\"access_token\":\"tok-3\",\"user_email\":\"cat@example.com\",\"expires_at_iso\":\"" + past + "\"}"));
+        EXPECT_FALSE (test::run_until ([&] { return later_context.current_state.load() != ONBOARDING_WELCOME; }, 1500));
+    }
+    EXPECT_TRUE (shows (first_context, first, MAIN_VIEW, "bob@example.com"));
+    EXPECT_TRUE (first_context.signed_in.load() && second_context.signed_in.load());
 }
 } // namespace sonvella

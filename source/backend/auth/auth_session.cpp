@@ -1,6 +1,7 @@
 #include "backend/auth/auth_session.h"
 
 #include "base/files/private_file.h"
+#include "base/files/process_lock.h"
 #include "base/files/regular_file.h"
 #include "base/log/file_log.h"
 #include "base/text/strict_json.h"
@@ -11,6 +12,9 @@ namespace sonvella
 namespace
 {
 constexpr const char* SESSION_FILE_NAME = "sonvella_mac_app_auth.json";
+// Held by every process of the program while it replaces the session file, and while it reads
+// and deletes a session whose token the backend refused.
+constexpr const char* SESSION_LOCK_FILE_NAME = "sonvella_mac_app_auth.lock";
 
 // Far more than a session needs; a larger file is not one this program wrote.
 constexpr size_t MAX_SESSION_FILE_BYTES = 64 * 1024;
@@ -55,18 +59,117 @@ READ_FILE_E read_earlier_session (const juce::File& file, juce::MemoryBlock& byt
 
     return read;
 }
+
+// What the session file held when the process-wide session was last brought up to date with it:
+// its path, how its read went and its bytes. Each is taken before the file is read for the
+// session, so a file replaced in between is only read once more, never missed.
+struct SEEN_FILE_T
+{
+    juce::String path;
+    READ_FILE_E read = READ_FILE_ABSENT;
+    juce::MemoryBlock bytes;
+
+    bool operator== (const SEEN_FILE_T& other) const
+    {
+        return path == other.path && read == other.read && bytes == other.bytes;
+    }
+};
+
+SEEN_FILE_T look_at_session_file()
+{
+    SEEN_FILE_T seen;
+    const auto file = existing_session_file();
+    seen.path = file.getFullPathName();
+
+    if (seen.path.isNotEmpty())
+        seen.read = read_regular_file (file, MAX_SESSION_FILE_BYTES, seen.bytes);
+
+    return seen;
+}
+
+// Written during auth_session's one-time initialisation, and afterwards on the message thread only.
+SEEN_FILE_T& seen_session_file()
+{
+    static SEEN_FILE_T seen;
+    return seen;
+}
+
+// The session that `bytes` hold: strict JSON in UTF-8 (the file comes from outside the program),
+// an object; anything else gives an empty session.
+AUTH_SESSION_T session_from_bytes (const juce::MemoryBlock& bytes)
+{
+    AUTH_SESSION_T session;
+    juce::var parsed;
+
+    if (! is_strict_utf8 (bytes.getData(), bytes.getSize()) || parse_strict_json (bytes.getData(), bytes.getSize(), parsed).failed())
+        return session;
+
+    const auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr)
+        return session;
+
+    session.access_token = object->getProperty (member::access_token).toString();
+    session.user_email = object->getProperty (member::user_email).toString();
+    session.user_role = object->getProperty (member::user_role).toString();
+
+    const auto expiry_text = object->getProperty (member::expires_at_iso).toString();
+
+    if (expiry_text.isNotEmpty())
+        session.expires_at = juce::Time::fromISO8601 (expiry_text).toMilliseconds();
+
+    return session;
+}
+
+// The token of the session a file holds; empty when it holds none.
+juce::String stored_token (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes) != READ_FILE_OK)
+        return {};
+
+    return session_from_bytes (bytes).access_token;
+}
 } // namespace
 
 AUTH_SESSION_T& auth_session()
 {
     // A function-local static is initialised exactly once, even with callers on several threads.
     static AUTH_SESSION_T session = [] {
+        seen_session_file() = look_at_session_file();
         AUTH_SESSION_T loaded;
         load_session (loaded);
         return loaded;
     }();
 
     return session;
+}
+
+bool refresh_session()
+{
+    auto& session = auth_session();
+    auto now = look_at_session_file();
+
+    // Without a home folder the session lives in this process only: there is no file to follow.
+    if (now.path.isEmpty() || now == seen_session_file())
+        return false;
+
+    seen_session_file() = std::move (now);
+    AUTH_SESSION_T stored;
+    load_session (stored);
+
+    if (same_session (stored, session))
+        return false;
+
+    session = stored;
+    return true;
+}
+
+bool same_session (const AUTH_SESSION_T& a, const AUTH_SESSION_T& b)
+{
+    return a.access_token == b.access_token && a.user_email == b.user_email && a.user_role == b.user_role
+        && a.expires_at == b.expires_at;
 }
 
 bool session_is_valid (const AUTH_SESSION_T& session)
@@ -132,20 +235,48 @@ bool save_session (AUTH_SESSION_T& session,
     // The session holds a bearer token: only its user may read the file. Without a home folder
     // the session lasts as long as the process.
     if (const auto file = session_file(); file.getFullPathName().isNotEmpty())
+    {
+        // The replacement is whole either way; the lock keeps it from landing between another
+        // process's check of a refused session and its delete, which would take this one with it.
+        // A lock held for longer belongs to a stuck process: a sign-in is not given up for it.
+        const PROCESS_LOCK_T hold (get_app_data_file (SESSION_LOCK_FILE_NAME), MESSAGE_THREAD_LOCK_WAIT_MS);
+
+        if (! hold.is_held())
+            log_line ("[auth] the session file's lock could not be had within " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS)
+                      + " ms; session stored without it");
+
         replace_private_file (file, file_bytes (session_file_text (session)));
+    }
 
     return true;
 }
 
-void clear_session (AUTH_SESSION_T& session)
+void clear_session (AUTH_SESSION_T& session, const juce::String& rejected_token)
 {
-    session = {};
+    // A session signed in since the token was sent is another session: it stays.
+    if (session.access_token == rejected_token)
+        session = {};
 
-    // A session that could not be moved from where earlier versions kept it goes too: the next
-    // start would read it again.
-    for (const auto& file : { existing_session_file(), get_earlier_app_data_file (SESSION_FILE_NAME) })
-        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-            file.deleteFile();
+    // Nothing was ever stored in a folder that does not exist.
+    if (! get_app_data_folder().isDirectory())
+        return;
+
+    // Another process may have stored a new session since the refused one was read: only a file
+    // that still holds the refused token goes, checked and deleted under the lock every store
+    // takes. A session that could not be moved from where earlier versions kept it goes too: the
+    // next start would read it again.
+    const PROCESS_LOCK_T hold (get_app_data_file (SESSION_LOCK_FILE_NAME), MESSAGE_THREAD_LOCK_WAIT_MS);
+
+    if (! hold.is_held())
+    {
+        log_line ("[auth] the session file's lock could not be had within " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS)
+                  + " ms; the refused session is left for the next start to check");
+        return;
+    }
+
+    for (const auto& stored : { existing_session_file(), get_earlier_app_data_file (SESSION_FILE_NAME) })
+        if (stored.getFullPathName().isNotEmpty() && stored.existsAsFile() && stored_token (stored) == rejected_token)
+            stored.deleteFile();
 }
 
 void load_session (AUTH_SESSION_T& session)
@@ -168,32 +299,14 @@ void load_session (AUTH_SESSION_T& session)
     if (read != READ_FILE_OK)
         return;
 
-    // The file comes from outside the program: it is read only as strict JSON in UTF-8. Bytes
-    // that are not even text are noted once; any other unreadable file is left silently.
-    juce::var parsed;
-
+    // Bytes that are not even text are noted once; any other unreadable file is left silently.
     if (! is_strict_utf8 (bytes.getData(), bytes.getSize()))
     {
         log_line (juce::String ("[auth] stored session is ") + NOT_STRICT_UTF8 + "; not read");
         return;
     }
 
-    if (parse_strict_json (bytes.getData(), bytes.getSize(), parsed).failed())
-        return;
-
-    const auto* object = parsed.getDynamicObject();
-
-    if (object == nullptr)
-        return;
-
-    session.access_token = object->getProperty (member::access_token).toString();
-    session.user_email = object->getProperty (member::user_email).toString();
-    session.user_role = object->getProperty (member::user_role).toString();
-
-    const auto expiry_text = object->getProperty (member::expires_at_iso).toString();
-
-    if (expiry_text.isNotEmpty())
-        session.expires_at = juce::Time::fromISO8601 (expiry_text).toMilliseconds();
+    session = session_from_bytes (bytes);
 }
 
 juce::File session_file()

@@ -1,6 +1,7 @@
 // The stored sign-in: one process-wide AUTH_SESSION_T, kept in the JSON file
 // "Sonvella/sonvella_mac_app_auth.json" of the user's application-data folder so that the next
-// start can resume without signing in again. Used on the message thread only.
+// start can resume without signing in again; every process of the program shares the file. Used on
+// the message thread only.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -21,6 +22,17 @@ struct AUTH_SESSION_T
 // The process-wide session, filled from the session file on the first call (thread-safe).
 AUTH_SESSION_T& auth_session();
 
+// Brings the process-wide session up to date with the session file when the file changed since
+// this process last read it: other processes of the program (the stand-alone program, a host
+// with the plug-in) store and delete it too. A file gone takes the session with it; without a
+// home folder the session is this process's own and stays. True when the session changed. Reads
+// the file (at most 64 KiB, usually a few hundred bytes) and compares it with what was read last
+// time; the session is parsed again only when it differs. Message thread.
+bool refresh_session();
+
+// True when the two hold the same four fields.
+bool same_session (const AUTH_SESSION_T& a, const AUTH_SESSION_T& b);
+
 // True when the session holds a token that has not expired.
 bool session_is_valid (const AUTH_SESSION_T& session);
 
@@ -36,18 +48,23 @@ juce::String session_storage_problem (const juce::String& access_token,
                                       const juce::String& user_email,
                                       const juce::String& user_role);
 
-// Sets the four fields and replaces the session file with them; a failed write is ignored. A
-// session that session_storage_problem refuses is neither set nor written: false, with one log
-// line, and the session and its file stay as they were.
+// Sets the four fields and replaces the session file with them, whole (a new file renamed over
+// it), under the lock that clear_session takes; a failed write is ignored. A session that
+// session_storage_problem refuses is neither set nor written: false, with one log line, and the
+// session and its file stay as they were.
 bool save_session (AUTH_SESSION_T& session,
                    const juce::String& access_token,
                    const juce::String& user_email,
                    const juce::String& user_role,
                    juce::int64 expires_at);
 
-// Empties the session and deletes the session file (and one left where earlier versions kept it).
-// A failed delete is ignored.
-void clear_session (AUTH_SESSION_T& session);
+// Forgets a session whose token the backend refused: empties `session` when it still holds
+// `rejected_token`, and deletes the session file (and one left where earlier versions kept it)
+// only when it still holds that token, checked and deleted under a lock shared by the program's
+// processes, so a session another process stored meanwhile is kept. When the lock cannot be had
+// within MESSAGE_THREAD_LOCK_WAIT_MS the file stays (one log line): the next start checks it
+// again. A failed delete is ignored. Message thread.
+void clear_session (AUTH_SESSION_T& session, const juce::String& rejected_token);
 
 // Replaces the session's fields with what the session file holds; a missing, unreadable,
 // too deeply nested or non-object file gives an empty session. Something in the file's place

@@ -165,6 +165,10 @@ void google_poll_step (const juce::String& oauth_state, APP_CONTEXT_T* context, 
         return;
     }
 
+    // The sign-in ended while the step waited: a session was stored meanwhile.
+    if (! google_signin_in_flight.load())
+        return;
+
     context->backend.api.google_poll (oauth_state, bound_to_context (*context, [oauth_state, poll_number] (APP_CONTEXT_T* alive, const AUTH_RESULT_T& result) {
                                           on_google_poll_reply (oauth_state, alive, poll_number, result);
                                       }));

@@ -1,7 +1,9 @@
 #include "backend/auth/auth_session.h"
+#include "base/files/process_lock.h"
 #include "support/juce_printers.h"
 #include "support/log_capture.h"
 #include "support/scoped_variable.h"
+#include "support/stored_elsewhere.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -125,7 +128,7 @@ TEST (AUTH_SESSION, WithoutAFileTheSessionIsEmptyAndTheFolderIsMadeOnlyToStoreOn
     EXPECT_FALSE (session_is_valid (session));
     // Looking for a session leaves nothing behind (a plug-in in a host has made no folder yet).
     EXPECT_FALSE (session_folder (home).exists());
-    clear_session (auth_session());
+    clear_session (auth_session(), "tok");
     EXPECT_FALSE (session_folder (home).exists());
     EXPECT_EQ (existing_session_file(), session_folder (home).getChildFile ("sonvella_mac_app_auth.json"));
 
@@ -246,19 +249,83 @@ TEST (AUTH_SESSION, OnlyWhatTheNextStartCanReadBackIsStored)
     }
 }
 
-TEST (AUTH_SESSION, ClearEmptiesTheSessionAndDeletesTheFile)
+// A refused token is cleared where it still is, and only there: another process of the program
+// may have stored a new session since it was read, and this process may have signed in anew.
+TEST (AUTH_SESSION, ClearingARefusedTokenKeepsASessionStoredSince)
+{
+    struct CASE_T
+    {
+        const char* what;
+        // The token in memory and in the file when the refusal arrives (none: no file).
+        const char* in_memory;
+        const char* in_file;
+        bool memory_emptied;
+        bool file_deleted;
+    };
+
+    for (const auto& c : { CASE_T { "still the refused session", "refused", "refused", true, true },
+                           CASE_T { "another process stored a session", "refused", "newer", true, false },
+                           CASE_T { "signed in anew here", "newer", "newer", false, false },
+                           CASE_T { "the file is gone already", "refused", nullptr, true, false } })
+    {
+        SCOPED_TRACE (c.what);
+        test::TEMP_HOME_T home;
+        AUTH_SESSION_T session;
+        ASSERT_TRUE (save_session (session, c.in_memory, "ann@example.com", "beta", 0));
+
+        if (c.in_file == nullptr)
+        {
+            ASSERT_TRUE (session_file().deleteFile());
+        }
+        else
+        {
+            write_session_file (home, juce::String (R"({"access_token":")") + c.in_file + R"("})");
+        }
+
+        clear_session (session, "refused");
+
+        EXPECT_EQ (session.access_token.isEmpty(), c.memory_emptied);
+        EXPECT_EQ (session.access_token.isEmpty(), session.user_email.isEmpty());
+        EXPECT_EQ (session_file().existsAsFile(), c.in_file != nullptr && ! c.file_deleted);
+    }
+
+    // Without anything stored, nothing is made either.
+    test::TEMP_HOME_T home;
+    AUTH_SESSION_T session;
+    clear_session (session, "refused");
+    EXPECT_FALSE (session_folder (home).exists());
+}
+
+// Check and delete happen under the lock that every store takes: while another process holds it,
+// the file stays (the next start checks the token again) rather than be deleted unseen.
+TEST (AUTH_SESSION, ARefusedSessionIsLeftWhileAnotherProcessHoldsTheLock)
 {
     test::TEMP_HOME_T home;
     AUTH_SESSION_T session;
-    save_session (session, "tok", "ann@example.com", "beta", 0);
-    ASSERT_TRUE (session_file().existsAsFile());
+    ASSERT_TRUE (save_session (session, "refused", "ann@example.com", "beta", 0));
+    const auto lock_file = session_folder (home).getChildFile ("sonvella_mac_app_auth.lock");
+    ASSERT_TRUE (lock_file.existsAsFile());
 
-    clear_session (session);
-    EXPECT_FALSE (session_file().exists());
-    EXPECT_TRUE (session.access_token.isEmpty() && session.user_email.isEmpty() && session.user_role.isEmpty());
-    EXPECT_EQ (session.expires_at, 0);
+    {
+        // Another open file description of the lock: as another process holds it.
+        const PROCESS_LOCK_T other_process (lock_file, 0);
+        ASSERT_TRUE (other_process.is_held());
+        test::LOG_CAPTURE_T log;
 
-    clear_session (session);
+        clear_session (session, "refused");
+        EXPECT_TRUE (session.access_token.isEmpty());
+        EXPECT_TRUE (session_file().existsAsFile());
+        EXPECT_EQ (log.lines(), juce::StringArray ("[auth] the session file's lock could not be had within 250 ms; the refused "
+                                                   "session is left for the next start to check"));
+
+        // A sign-in is never given up for the lock: it is stored all the same, and said.
+        ASSERT_TRUE (save_session (session, "newer", "ann@example.com", "beta", 0));
+        EXPECT_EQ (loaded_session().access_token, "newer");
+        EXPECT_EQ (log.lines().size(), 2);
+        EXPECT_EQ (log.lines()[1], "[auth] the session file's lock could not be had within 250 ms; session stored without it");
+    }
+
+    clear_session (session, "newer");
     EXPECT_FALSE (session_file().exists());
 }
 
@@ -291,10 +358,14 @@ TEST (AUTH_SESSION, ASessionStoredWhereEarlierVersionsKeptItIsReadAndMoved)
     write_session_file (home, R"({"access_token":"tok-older"})");
     EXPECT_EQ (loaded_session().access_token, "tok-old");
 
-    // Signing out removes both, so the old one cannot come back at the next start.
+    // A refused token goes from both places, so it cannot come back at the next start; a session
+    // of another token in the old place is another session, and stays.
     AUTH_SESSION_T session;
-    clear_session (session);
+    clear_session (session, "tok-old");
     EXPECT_FALSE (now.exists());
+    EXPECT_TRUE (earlier.exists());
+    write_session_file (home, R"({"access_token":"tok-old"})");
+    clear_session (session, "tok-old");
     EXPECT_FALSE (earlier.exists());
     EXPECT_EQ (loaded_session().access_token, "");
 }
@@ -311,7 +382,7 @@ TEST (AUTH_SESSION, TheFileIsOnlyEverReadableByItsUser)
     save_session (session, "tok", "ann@example.com", "beta", 0);
     EXPECT_EQ (file_mode (session_file()), (mode_t) 0600);
 
-    clear_session (session);
+    clear_session (session, "tok");
     save_session (session, "tok2", "ann@example.com", "beta", 0);
     EXPECT_EQ (file_mode (session_file()), (mode_t) 0600);
     ::umask (previous_umask);
@@ -362,10 +433,12 @@ TEST (AUTH_SESSION, SavingReplacesTheFileWholeAndLeavesNoTemporaryFile)
     EXPECT_GT (reads.load(), 0);
     EXPECT_EQ (torn.load(), 0) << "of " << reads.load() << " reads";
 
-    const auto files = session_folder (home).findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*");
-    const auto all = session_folder (home).findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-    EXPECT_EQ (all.size(), 1) << all.getFirst().getFullPathName();
-    EXPECT_EQ (files.size(), 1);
+    // The session and the lock its stores take, nothing else.
+    juce::StringArray names;
+    for (const auto& file : session_folder (home).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (file.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ("sonvella_mac_app_auth.json", "sonvella_mac_app_auth.lock"));
 }
 
 TEST (AUTH_SESSION, AFailedWriteStillChangesTheSessionInMemory)
@@ -380,7 +453,7 @@ TEST (AUTH_SESSION, AFailedWriteStillChangesTheSessionInMemory)
     EXPECT_EQ (session.access_token, "tok");
     EXPECT_TRUE (session_is_valid (session));
 
-    clear_session (session);
+    clear_session (session, "tok");
     EXPECT_FALSE (session_is_valid (session));
     EXPECT_EQ (session_folder (home).loadFileAsString(), "not a folder");
 }
@@ -403,11 +476,77 @@ TEST (AUTH_SESSION, TheProcessWideSessionIsLoadedOnceOnFirstUse)
     EXPECT_EQ (auth_session().access_token, "first");
     EXPECT_EQ (auth_session().user_email, "ann@example.com");
 
-    // Later changes of the file are not read again.
+    // Later changes of the file are not read again by itself.
     write_session_file (home, R"({"access_token":"second"})");
     EXPECT_EQ (auth_session().access_token, "first");
 
     // Leaves no session behind for later tests run in the same process.
+    auth_session() = {};
+}
+// Other processes of the program (the stand-alone program, hosts with the plug-in) store, replace
+// and delete the file while this one runs: the process-wide session is brought up to date with it
+// on request, whatever the file's state, and only when it changed.
+TEST (AUTH_SESSION, TheProcessWideSessionFollowsTheFileOtherProcessesWrite)
+{
+    test::TEMP_HOME_T home;
+    const auto stored_elsewhere = [] (const juce::String& text) { ASSERT_TRUE (test::store_session_elsewhere (text)); };
+    const auto session_of = [] (const char* token, const char* email) {
+        return juce::String (R"({"access_token":")") + token + R"(","user_email":")" + email + R"(","user_role":"beta"})";
+    };
+
+    EXPECT_TRUE (auth_session().access_token.isEmpty());
+    EXPECT_FALSE (refresh_session());
+
+    struct STEP_T
+    {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+        const char* token;
+        const char* email;
+    };
+
+    const STEP_T steps[] = {
+        { "stored by another process", [&] { stored_elsewhere (session_of ("t1", "ann@example.com")); }, true, "t1", "ann@example.com" },
+        { "nothing new", [] {}, false, "t1", "ann@example.com" },
+        { "the same session written again", [&] { stored_elsewhere (session_of ("t1", "ann@example.com")); }, false, "t1", "ann@example.com" },
+        { "replaced by another user's", [&] { stored_elsewhere (session_of ("t2", "bob@example.com")); }, true, "t2", "bob@example.com" },
+        { "stored by this process", [] { save_session (auth_session(), "t3", "cat@example.com", "beta", 0); }, false, "t3", "cat@example.com" },
+        { "edited in place", [&] { write_session_file (home, session_of ("t4", "dan@example.com")); }, true, "t4", "dan@example.com" },
+        { "no session any more", [&] { stored_elsewhere ("[]"); }, true, "", "" },
+        { "stored once more", [&] { stored_elsewhere (session_of ("t5", "eve@example.com")); }, true, "t5", "eve@example.com" },
+        { "deleted by another process", [] { session_file().deleteFile(); }, true, "", "" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        EXPECT_EQ (refresh_session(), step.changed);
+        EXPECT_EQ (auth_session().access_token, step.token);
+        EXPECT_EQ (auth_session().user_email, step.email);
+        EXPECT_FALSE (refresh_session());
+    }
+
+    // A session that could not be written stays in memory: the missing file is no news.
+    {
+        test::TEMP_HOME_T unwritable;
+        unwritable.config_folder().createDirectory();
+        ASSERT_TRUE (session_folder (unwritable).replaceWithText ("not a folder"));
+        refresh_session();
+        save_session (auth_session(), "t6", "fay@example.com", "beta", 0);
+        EXPECT_FALSE (refresh_session());
+        EXPECT_EQ (auth_session().access_token, "t6");
+    }
+
+    // Without a home folder the session is this process's alone.
+    {
+        const test::SCOPED_VARIABLE_T no_home ("HOME", "");
+        save_session (auth_session(), "t7", "gus@example.com", "beta", 0);
+        EXPECT_FALSE (refresh_session());
+        EXPECT_EQ (auth_session().access_token, "t7");
+    }
+
     auth_session() = {};
 }
 } // namespace sonvella

@@ -5,10 +5,12 @@
 #include "base/log/file_log.h"
 #include "base/text/deep_link.h"
 #include "flow/signin/google_signin_states.h"
+#include "flow/signin/session_follow.h"
 #include "flow/signin/signin_fixture.h"
 #include "support/fake_browser.h"
 #include "support/no_new_threads.h"
 #include "support/sanitizers.h"
+#include "support/stored_elsewhere.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -160,6 +162,38 @@ TEST_F (GOOGLE_SIGNIN, PollsKeepTheProgramsOwnPace)
     EXPECT_GE (poll_times[0] - page_sent, 1400u);
     EXPECT_GE (poll_times[1] - poll_times[0], 1400u);
     EXPECT_EQ (real_pace.current_state.load(), MAIN_VIEW);
+}
+
+// Started in a host, the sign-in ends in another process: the Google page's link opens the
+// stand-alone program, which stores the session, while the backend never finishes the polls here.
+// An open view follows the stored session and the polling ends with it.
+TEST_F (GOOGLE_SIGNIN, ASessionStoredByAnotherProcessEndsThePolling)
+{
+    answer_as_backend (1000000, SIGNED_IN);
+    // What every open main view holds.
+    const SESSION_FOLLOWER_T follower (context);
+
+    press ("google_signin_button_click");
+    ASSERT_TRUE (test::run_until ([this] { return requests_to ("/launch/auth/google/poll").size() >= 3; }));
+
+    ASSERT_TRUE (test::store_session_elsewhere (test::session_text ("tok-link", "ada@example.com", "artist")));
+    ASSERT_TRUE (wait_for_line ("[oauth] a session was stored meanwhile; polling ends"));
+    const auto polls_when_ended = requests_to ("/launch/auth/google/poll").size();
+    EXPECT_FALSE (google_signin_in_flight.load());
+    ASSERT_TRUE (test::run_until ([this] { return state() == MAIN_VIEW; }));
+    EXPECT_TRUE (context.signed_in.load());
+    EXPECT_EQ (log.count_starting_with ("[auth] following the stored session: signed in as ada@example.com (role=artist)"), 1);
+    {
+        const juce::ScopedLock hold (context.lock);
+        EXPECT_EQ (context.user_email, "ada@example.com");
+        EXPECT_EQ (context.user_role, "artist");
+    }
+
+    // A poll already on its way may still arrive; none follows it, at a pace of 5 ms. The session
+    // stays the other process's.
+    EXPECT_FALSE (test::run_until ([&] { return requests_to ("/launch/auth/google/poll").size() > polls_when_ended + 1; }, 1000));
+    EXPECT_EQ (log.count_starting_with ("[oauth] "), 1);
+    EXPECT_EQ (stored_session().access_token, "tok-link");
 }
 
 TEST_F (GOOGLE_SIGNIN, ASecondPressWhileOneRunsIsIgnored)
