@@ -42,6 +42,7 @@ bool is_window (const juce::AccessibilityHandler& handler)
 {
     return handler.getComponent().isOnDesktop();
 }
+
 DBusMessage* reply_box (const ATSPI_CALL_T& call, juce::Rectangle<int> area)
 {
     return call.reply_with ([&] (DBUS_WRITER_T& out) {

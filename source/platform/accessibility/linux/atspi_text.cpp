@@ -89,6 +89,7 @@ juce::Range<int> clamped (int start, int end, int length)
     end = juce::jlimit (0, length, end);
     return { juce::jmin (start, end), juce::jmax (start, end) };
 }
+
 juce::AccessibilityTextInterface& text_of (const ATSPI_CALL_T& call)
 {
     return *call.handler->getTextInterface();
