@@ -33,6 +33,10 @@ bool write_property (const ATSPI_CALL_T& call, const char* interface_name, const
 DBusMessage* get (const ATSPI_CALL_T& call, const char* interface, const char* name)
 {
     auto* reply = call.reply();
+
+    if (reply == nullptr)
+        return nullptr;
+
     DBUS_WRITER_T out (*reply);
 
     if (write_property (call, interface, name, out))
@@ -50,6 +54,10 @@ DBusMessage* get_all (const ATSPI_CALL_T& call, const char* interface)
             {
                 // Written into a scratch message first: only the properties the object has are listed.
                 auto* scratch = call.reply();
+
+                if (scratch == nullptr)
+                    continue;
+
                 DBUS_WRITER_T probe (*scratch);
                 const bool has = write_property (call, interface, property, probe);
                 dbus_message_unref (scratch);
