@@ -74,6 +74,15 @@ add_test(NAME docs.refuse_comment_naming_a_missing_folder
 set_tests_properties(docs.refuse_comment_naming_a_missing_folder PROPERTIES PASS_REGULAR_EXPRESSION
     ":\n\n    cmake/rules\\.cmake: tools/gone\\.sh\n    source/platform/browser/launch\\.h: platform/linux\n\n")
 
+# A row of the view state machine's transition table that leaves out a state does not compile.
+if(NOT MSVC)
+    add_test(NAME flow.transition_table_refuses_short_row
+        COMMAND "${CMAKE_CXX_COMPILER}" -std=c++17 -fsyntax-only -x c++ "-I${CMAKE_SOURCE_DIR}/source"
+                "${CMAKE_SOURCE_DIR}/tests/flow/view_states/short_row/short_row.h")
+    set_tests_properties(flow.transition_table_refuses_short_row PROPERTIES
+        PASS_REGULAR_EXPRESSION "a trigger's row names the next state for each current state")
+endif()
+
 # The Windows registry writer, built with MinGW and run under Wine: JUCE refuses MinGW, but this
 # layer needs no JUCE, so its Win32 calls are exercised for real on this machine.
 add_test(NAME platform.url_scheme_registry_under_wine

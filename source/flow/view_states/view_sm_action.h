@@ -12,6 +12,6 @@ class APP_CONTEXT_T;
 // the table's next state, or KEEP_NEXT_STATE, which leaves the table's next state in force.
 using VIEW_SM_ACTION = int32_t (*) (int32_t trigger, APP_CONTEXT_T* context);
 
-// One past the last view state.
-inline constexpr int32_t KEEP_NEXT_STATE = 10;
+// A value that no view state has (view_state_machine.cpp checks), so no state can be taken for it.
+inline constexpr int32_t KEEP_NEXT_STATE = -1;
 } // namespace sonvella

@@ -6,6 +6,33 @@
 
 namespace sonvella
 {
+namespace
+{
+// Whether a view state has the value. The switch names every state, so a state added without a
+// case here draws the compiler's warning.
+constexpr bool is_view_state (int32_t value)
+{
+    switch (static_cast<VIEW_STATE_E> (value))
+    {
+        case MAIN_VIEW:
+        case MIDI_FULL_VIEW:
+        case ONBOARDING_WELCOME:
+        case ONBOARDING_AGREEMENTS:
+        case ONBOARDING_SIGN_IN_EMAIL:
+        case ONBOARDING_SIGN_IN_CODE:
+        case ONBOARDING_NOT_INVITED:
+        case MIXER_VIEW:
+        case ARRANGER_VIEW:
+        case RECORDINGS_VIEW:
+            return true;
+    }
+
+    return false;
+}
+
+static_assert (! is_view_state (KEEP_NEXT_STATE), "an action's \"keep the table's next state\" must not be a state's value");
+} // namespace
+
 void dispatch_trigger (const juce::String& name, APP_CONTEXT_T* context)
 {
     jassert (context != nullptr);

@@ -27,53 +27,85 @@ void click_button (FIGMA_NODE_RENDERER_T& r)
     r.report_click();
 }
 
+// One row per kind, each naming the fields in which it differs from CONTROL_KIND_T's defaults.
+CONTROL_KIND_T toggle_kind()
+{
+    CONTROL_KIND_T kind;
+    kind.on_click = [] (FIGMA_NODE_RENDERER_T& r) { r.flip_toggle(); };
+    kind.takes_focus = true;
+    kind.space_clicks = true;
+    kind.role = ROLE::toggleButton;
+    kind.actions = { ACTION::press, ACTION::toggle };
+    kind.draws_toggled = true;
+    return kind;
+}
+
+CONTROL_KIND_T dropdown_kind()
+{
+    CONTROL_KIND_T kind;
+    kind.on_click = [] (FIGMA_NODE_RENDERER_T& r) { r.show_dropdown_menu(); };
+    kind.on_wheel = [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_dropdown (direction); };
+    kind.takes_focus = true;
+    kind.space_clicks = true;
+    kind.role = ROLE::comboBox;
+    kind.actions = { ACTION::press, ACTION::showMenu };
+    kind.value = CONTROL_VALUE_E::choice;
+    return kind;
+}
+
+// Return opens its editor; Space does not.
+CONTROL_KIND_T numberbox_kind()
+{
+    CONTROL_KIND_T kind;
+    kind.on_click = [] (FIGMA_NODE_RENDERER_T& r) { r.open_number_editor(); };
+    kind.on_wheel = [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_number (direction); };
+    kind.takes_focus = true;
+    kind.role = ROLE::slider;
+    kind.actions = { ACTION::press };
+    kind.value = CONTROL_VALUE_E::number;
+    return kind;
+}
+
 // A text input's editor covers the node and takes the mouse and the keyboard itself, so the node
-// ignores them. A panel-level click surface acts as a button but is no stop of the focus, and
-// screen readers are not told about it.
-const std::array<NAMED_KIND_T, 5> CONTROL_KINDS {
-    {
-        { design_kind::toggle,
-          { [] (FIGMA_NODE_RENDERER_T& r) { r.flip_toggle(); },
-            nullptr,
-            true,
-            true,
-            ROLE::toggleButton,
-            { ACTION::press, ACTION::toggle },
-            CONTROL_VALUE_E::none,
-            false,
-            true,
-            false } },
-        { design_kind::dropdown,
-          { [] (FIGMA_NODE_RENDERER_T& r) { r.show_dropdown_menu(); },
-            [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_dropdown (direction); },
-            true,
-            true,
-            ROLE::comboBox,
-            { ACTION::press, ACTION::showMenu },
-            CONTROL_VALUE_E::choice,
-            false,
-            false,
-            false } },
-        { design_kind::numberbox,
-          { [] (FIGMA_NODE_RENDERER_T& r) { r.open_number_editor(); },
-            [] (FIGMA_NODE_RENDERER_T& r, int direction) { r.step_number (direction); },
-            true,
-            false,
-            ROLE::slider,
-            { ACTION::press },
-            CONTROL_VALUE_E::number,
-            false,
-            false,
-            false } },
-        { design_kind::text_input,
-          { nullptr, nullptr, false, false, ROLE::ignored, {}, CONTROL_VALUE_E::none, true, false, true } },
-        { design_kind::mvp,
-          { click_button, nullptr, false, false, ROLE::ignored, {}, CONTROL_VALUE_E::none, false, false, false } },
-    }
-};
+// ignores them.
+CONTROL_KIND_T text_input_kind()
+{
+    CONTROL_KIND_T kind;
+    kind.has_text_editor = true;
+    kind.files_text = true;
+    return kind;
+}
+
+// A panel-level click surface acts as a button but is no stop of the focus, and screen readers
+// are not told about it.
+CONTROL_KIND_T mvp_kind()
+{
+    CONTROL_KIND_T kind;
+    kind.on_click = click_button;
+    return kind;
+}
 
 // design_kind::button, empty and every other kind.
-const CONTROL_KIND_T BUTTON_KIND { click_button, nullptr, true, true, ROLE::button, { ACTION::press }, CONTROL_VALUE_E::none, false, false, false };
+CONTROL_KIND_T button_kind()
+{
+    CONTROL_KIND_T kind;
+    kind.on_click = click_button;
+    kind.takes_focus = true;
+    kind.space_clicks = true;
+    kind.role = ROLE::button;
+    kind.actions = { ACTION::press };
+    return kind;
+}
+
+const std::array<NAMED_KIND_T, 5> CONTROL_KINDS { {
+    { design_kind::toggle, toggle_kind() },
+    { design_kind::dropdown, dropdown_kind() },
+    { design_kind::numberbox, numberbox_kind() },
+    { design_kind::text_input, text_input_kind() },
+    { design_kind::mvp, mvp_kind() },
+} };
+
+const CONTROL_KIND_T BUTTON_KIND = button_kind();
 } // namespace
 
 const CONTROL_KIND_T& control_kind_for (const juce::String& kind)

@@ -22,29 +22,31 @@ enum class CONTROL_VALUE_E
     choice
 };
 
+// Each field's default is what a kind has unless its row says otherwise: a new field takes a
+// default and is set only in the rows of the kinds that differ.
 struct CONTROL_KIND_T
 {
     // Run for a release inside the control; null when a click does nothing.
-    void (*on_click) (FIGMA_NODE_RENDERER_T& renderer);
+    void (*on_click) (FIGMA_NODE_RENDERER_T& renderer) = nullptr;
     // Run for one wheel step (+1 up, -1 down); null when the kind ignores the wheel.
-    void (*on_wheel) (FIGMA_NODE_RENDERER_T& renderer, int direction);
+    void (*on_wheel) (FIGMA_NODE_RENDERER_T& renderer, int direction) = nullptr;
     // The control is a stop of the keyboard focus (Tab and Shift+Tab).
-    bool takes_focus;
+    bool takes_focus = false;
     // Space does what a click does (Return always does).
-    bool space_clicks;
+    bool space_clicks = false;
     // What a screen reader calls the control; ignored for kinds it is not told about.
-    juce::AccessibilityRole role;
+    juce::AccessibilityRole role = juce::AccessibilityRole::ignored;
     // What a screen reader may do with the control; each does what a click does.
     std::vector<juce::AccessibilityActionType> actions;
-    CONTROL_VALUE_E value;
+    CONTROL_VALUE_E value = CONTROL_VALUE_E::none;
     // The node carries a text editor for its whole life, covering it and taking the mouse and
     // the typing; screen readers are told about the editor in place of the node.
-    bool has_text_editor;
+    bool has_text_editor = false;
     // While toggled on, the node's box is drawn in its active fill.
-    bool draws_toggled;
+    bool draws_toggled = false;
     // The control's events carry text the view files under the control's name; they never
     // reach the view state machine.
-    bool files_text;
+    bool files_text = false;
 };
 
 // The behaviour of `kind`; the button's for any kind not in the table.

@@ -1,5 +1,5 @@
 // The Accessible interface, which every object has: name, role, states, the tree around it.
-#include "platform/accessibility/linux/atspi_call.h"
+#include "platform/accessibility/linux/atspi_interface.h"
 #include "platform/accessibility/linux/atspi_mapping.h"
 
 #include <atspi/atspi-constants.h>
@@ -36,79 +36,78 @@ juce::StringArray interface_names (const juce::AccessibilityHandler* handler)
 
     return names;
 }
-} // namespace
 
-DBusMessage* answer_accessible (const ATSPI_CALL_T& call)
+DBusMessage* get_children (const ATSPI_CALL_T& call)
 {
-    if (call.is ("GetChildren"))
-    {
-        return call.reply_with ([&] (DBUS_WRITER_T& out) {
-            out.array ("(so)", [&] (DBUS_WRITER_T& list) {
-                for (auto* child : ATSPI_OBJECTS_T::children_of (call.handler))
-                    list.reference (call.bus_name, call.objects.path_of (child));
-            });
+    return call.reply_with ([&] (DBUS_WRITER_T& out) {
+        out.array ("(so)", [&] (DBUS_WRITER_T& list) {
+            for (auto* child : ATSPI_OBJECTS_T::children_of (call.handler))
+                list.reference (call.bus_name, call.objects.path_of (child));
         });
-    }
+    });
+}
 
-    if (call.is ("GetChildAtIndex"))
-    {
-        dbus_int32_t index = 0;
+DBusMessage* get_child_at_index (const ATSPI_CALL_T& call, dbus_int32_t index)
+{
+    const auto children = ATSPI_OBJECTS_T::children_of (call.handler);
 
-        if (! call.read (DBUS_TYPE_INT32, &index))
-            return call.invalid_arguments();
+    if (index < 0 || (size_t) index >= children.size())
+        return call.error (DBUS_ERROR_INVALID_ARGS, "no child at that index");
 
-        const auto children = ATSPI_OBJECTS_T::children_of (call.handler);
+    return call.reply_reference (children[(size_t) index]);
+}
 
-        if (index < 0 || (size_t) index >= children.size())
-            return call.error (DBUS_ERROR_INVALID_ARGS, "no child at that index");
+DBusMessage* get_index_in_parent (const ATSPI_CALL_T& call)
+{
+    const auto index = call.handler == nullptr ? -1 : ATSPI_OBJECTS_T::index_in_parent (*call.handler);
+    return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (index); });
+}
 
-        return call.reply_reference (children[(size_t) index]);
-    }
+DBusMessage* get_role (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([&] (DBUS_WRITER_T& out) { out.uint32 (role_number (call)); });
+}
 
-    if (call.is ("GetIndexInParent"))
-    {
-        const auto index = call.handler == nullptr ? -1 : ATSPI_OBJECTS_T::index_in_parent (*call.handler);
-        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (index); });
-    }
+DBusMessage* get_role_name (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([&] (DBUS_WRITER_T& out) { out.text (atspi_role_name (role_number (call))); });
+}
 
-    if (call.is ("GetRole"))
-        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.uint32 (role_number (call)); });
+DBusMessage* get_state (const ATSPI_CALL_T& call)
+{
+    const auto states = call.handler == nullptr ? std::array<std::uint32_t, 2> {} : atspi_states_of (*call.handler);
 
-    if (call.is ("GetRoleName") || call.is ("GetLocalizedRoleName"))
-        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.text (atspi_role_name (role_number (call))); });
-
-    if (call.is ("GetState"))
-    {
-        const auto states = call.handler == nullptr ? std::array<std::uint32_t, 2> {} : atspi_states_of (*call.handler);
-
-        return call.reply_with ([&] (DBUS_WRITER_T& out) {
-            out.array ("u", [&] (DBUS_WRITER_T& words) {
-                words.uint32 (states[0]);
-                words.uint32 (states[1]);
-            });
+    return call.reply_with ([&] (DBUS_WRITER_T& out) {
+        out.array ("u", [&] (DBUS_WRITER_T& words) {
+            words.uint32 (states[0]);
+            words.uint32 (states[1]);
         });
-    }
+    });
+}
 
-    if (call.is ("GetAttributes"))
-        return call.reply_with ([] (DBUS_WRITER_T& out) { out.empty_attributes(); });
+DBusMessage* get_attributes (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([] (DBUS_WRITER_T& out) { out.empty_attributes(); });
+}
 
-    if (call.is ("GetRelationSet"))
-        return call.reply_with ([] (DBUS_WRITER_T& out) { out.array ("(ua(so))", [] (DBUS_WRITER_T&) {}); });
+DBusMessage* get_relation_set (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([] (DBUS_WRITER_T& out) { out.array ("(ua(so))", [] (DBUS_WRITER_T&) {}); });
+}
 
-    if (call.is ("GetApplication"))
-        return call.reply_reference (nullptr);
+DBusMessage* get_application (const ATSPI_CALL_T& call)
+{
+    return call.reply_reference (nullptr);
+}
 
-    if (call.is ("GetInterfaces"))
-    {
-        return call.reply_with ([&] (DBUS_WRITER_T& out) {
-            out.array ("s", [&] (DBUS_WRITER_T& list) {
-                for (const auto& name : interface_names (call.handler))
-                    list.text (name);
-            });
+DBusMessage* get_interfaces (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([&] (DBUS_WRITER_T& out) {
+        out.array ("s", [&] (DBUS_WRITER_T& list) {
+            for (const auto& name : interface_names (call.handler))
+                list.text (name);
         });
-    }
-
-    return nullptr;
+    });
 }
 
 bool write_accessible_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRITER_T& out)
@@ -140,4 +139,22 @@ bool write_accessible_property (const ATSPI_CALL_T& call, const char* name, DBUS
 
     return true;
 }
+
+constexpr ATSPI_METHOD_T ACCESSIBLE_METHODS[] {
+    atspi_method_ignoring_arguments ("GetChildren", get_children),
+    atspi_method<get_child_at_index> ("GetChildAtIndex"),
+    atspi_method_ignoring_arguments ("GetIndexInParent", get_index_in_parent),
+    atspi_method_ignoring_arguments ("GetRole", get_role),
+    atspi_method_ignoring_arguments ("GetRoleName", get_role_name),
+    atspi_method_ignoring_arguments ("GetLocalizedRoleName", get_role_name),
+    atspi_method_ignoring_arguments ("GetState", get_state),
+    atspi_method_ignoring_arguments ("GetAttributes", get_attributes),
+    atspi_method_ignoring_arguments ("GetRelationSet", get_relation_set),
+    atspi_method_ignoring_arguments ("GetApplication", get_application),
+    atspi_method_ignoring_arguments ("GetInterfaces", get_interfaces),
+};
+} // namespace
+
+const ATSPI_INTERFACE_T ATSPI_ACCESSIBLE_INTERFACE =
+    ATSPI_INTERFACE_T { ATSPI_DBUS_INTERFACE_ACCESSIBLE, offered_by_every_object }.with_methods (ACCESSIBLE_METHODS).with_properties (write_accessible_property);
 } // namespace sonvella

@@ -1,6 +1,6 @@
 // The Component interface: where an object is on the screen, what lies at a point, taking the focus.
-#include "platform/accessibility/linux/atspi_call.h"
 #include "platform/accessibility/linux/atspi_coordinates.h"
+#include "platform/accessibility/linux/atspi_interface.h"
 #include "platform/accessibility/linux/atspi_mapping.h"
 
 #include <atspi/atspi-constants.h>
@@ -42,89 +42,97 @@ bool is_window (const juce::AccessibilityHandler& handler)
 {
     return handler.getComponent().isOnDesktop();
 }
-} // namespace
 
-DBusMessage* answer_component (const ATSPI_CALL_T& call)
+DBusMessage* reply_box (const ATSPI_CALL_T& call, juce::Rectangle<int> area)
 {
-    if (call.handler == nullptr)
-        return nullptr;
+    return call.reply_with ([&] (DBUS_WRITER_T& out) {
+        out.structure ([&] (DBUS_WRITER_T& box) {
+            box.int32 (area.getX()).int32 (area.getY()).int32 (area.getWidth()).int32 (area.getHeight());
+        });
+    });
+}
 
+DBusMessage* get_extents (const ATSPI_CALL_T& call, dbus_uint32_t coordinate_type)
+{
+    return reply_box (call, extents_of (*call.handler, coordinate_type));
+}
+
+DBusMessage* get_position (const ATSPI_CALL_T& call, dbus_uint32_t coordinate_type)
+{
+    const auto area = extents_of (*call.handler, coordinate_type);
+    return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (area.getX()).int32 (area.getY()); });
+}
+
+DBusMessage* get_size (const ATSPI_CALL_T& call)
+{
+    const auto area = extents_of (*call.handler, ATSPI_COORD_TYPE_SCREEN);
+    return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (area.getWidth()).int32 (area.getHeight()); });
+}
+
+DBusMessage* contains (const ATSPI_CALL_T& call, dbus_int32_t x, dbus_int32_t y, dbus_uint32_t coordinate_type)
+{
+    const auto point = logical_screen_point (x, y, coordinate_type, *call.handler);
+    return call.reply_with ([&] (DBUS_WRITER_T& out) { out.boolean (call.handler->getComponent().getScreenBounds().contains (point)); });
+}
+
+DBusMessage* get_accessible_at_point (const ATSPI_CALL_T& call, dbus_int32_t x, dbus_int32_t y, dbus_uint32_t coordinate_type)
+{
+    auto* found = call.handler->getChildAt (logical_screen_point (x, y, coordinate_type, *call.handler));
+    return call.reply_with ([&] (DBUS_WRITER_T& out) {
+        out.reference (found == nullptr ? std::string() : call.bus_name,
+                       found == nullptr ? std::string (ATSPI_OBJECTS_T::NULL_PATH) : call.objects.path_of (found));
+    });
+}
+
+DBusMessage* get_layer (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([&] (DBUS_WRITER_T& out) { out.uint32 (is_window (*call.handler) ? ATSPI_LAYER_WINDOW : ATSPI_LAYER_WIDGET); });
+}
+
+DBusMessage* get_mdi_z_order (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([] (DBUS_WRITER_T& out) { out.int16 (0); });
+}
+
+DBusMessage* get_alpha (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([] (DBUS_WRITER_T& out) { out.number (1.0); });
+}
+
+DBusMessage* grab_focus (const ATSPI_CALL_T& call)
+{
     auto& handler = *call.handler;
 
-    if (call.is ("GetExtents"))
-    {
-        dbus_uint32_t coordinate_type = 0;
+    if (! is_within_reach (handler))
+        return call.out_of_reach();
 
-        if (! call.read (DBUS_TYPE_UINT32, &coordinate_type))
-            return call.invalid_arguments();
-
-        const auto area = extents_of (handler, coordinate_type);
-        return call.reply_with ([&] (DBUS_WRITER_T& out) {
-            out.structure ([&] (DBUS_WRITER_T& box) {
-                box.int32 (area.getX()).int32 (area.getY()).int32 (area.getWidth()).int32 (area.getHeight());
-            });
-        });
-    }
-
-    if (call.is ("GetPosition"))
-    {
-        dbus_uint32_t coordinate_type = 0;
-
-        if (! call.read (DBUS_TYPE_UINT32, &coordinate_type))
-            return call.invalid_arguments();
-
-        const auto area = extents_of (handler, coordinate_type);
-        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (area.getX()).int32 (area.getY()); });
-    }
-
-    if (call.is ("GetSize"))
-    {
-        const auto area = extents_of (handler, ATSPI_COORD_TYPE_SCREEN);
-        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.int32 (area.getWidth()).int32 (area.getHeight()); });
-    }
-
-    if (call.is ("Contains") || call.is ("GetAccessibleAtPoint"))
-    {
-        dbus_int32_t x = 0, y = 0;
-        dbus_uint32_t coordinate_type = 0;
-
-        if (! call.read (DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_UINT32, &coordinate_type))
-            return call.invalid_arguments();
-
-        const auto point = logical_screen_point (x, y, coordinate_type, handler);
-
-        if (call.is ("Contains"))
-            return call.reply_with ([&] (DBUS_WRITER_T& out) { out.boolean (handler.getComponent().getScreenBounds().contains (point)); });
-
-        auto* found = handler.getChildAt (point);
-        return call.reply_with ([&] (DBUS_WRITER_T& out) {
-            out.reference (found == nullptr ? std::string() : call.bus_name,
-                           found == nullptr ? std::string (ATSPI_OBJECTS_T::NULL_PATH) : call.objects.path_of (found));
-        });
-    }
-
-    if (call.is ("GetLayer"))
-        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.uint32 (is_window (handler) ? ATSPI_LAYER_WINDOW : ATSPI_LAYER_WIDGET); });
-
-    if (call.is ("GetMDIZOrder"))
-        return call.reply_with ([] (DBUS_WRITER_T& out) { out.int16 (0); });
-
-    if (call.is ("GetAlpha"))
-        return call.reply_with ([] (DBUS_WRITER_T& out) { out.number (1.0); });
-
-    if (call.is ("GrabFocus"))
-    {
-        if (! is_within_reach (handler))
-            return call.out_of_reach();
-
-        handler.grabFocus();
-        return call.reply_with ([&] (DBUS_WRITER_T& out) { out.boolean (handler.hasFocus (false)); });
-    }
-
-    if (call.is ("ScrollTo") || call.is ("ScrollToPoint") || call.is ("SetExtents") || call.is ("SetPosition")
-        || call.is ("SetSize"))
-        return call.reply_with ([] (DBUS_WRITER_T& out) { out.boolean (false); });
-
-    return nullptr;
+    handler.grabFocus();
+    return call.reply_with ([&] (DBUS_WRITER_T& out) { out.boolean (handler.hasFocus (false)); });
 }
+
+// The program lays out its own components: requests to scroll, move or resize one are declined.
+DBusMessage* decline (const ATSPI_CALL_T& call)
+{
+    return call.reply_with ([] (DBUS_WRITER_T& out) { out.boolean (false); });
+}
+
+constexpr ATSPI_METHOD_T COMPONENT_METHODS[] {
+    atspi_method<get_extents> ("GetExtents"),
+    atspi_method<get_position> ("GetPosition"),
+    atspi_method_ignoring_arguments ("GetSize", get_size),
+    atspi_method<contains> ("Contains"),
+    atspi_method<get_accessible_at_point> ("GetAccessibleAtPoint"),
+    atspi_method_ignoring_arguments ("GetLayer", get_layer),
+    atspi_method_ignoring_arguments ("GetMDIZOrder", get_mdi_z_order),
+    atspi_method_ignoring_arguments ("GetAlpha", get_alpha),
+    atspi_method_ignoring_arguments ("GrabFocus", grab_focus),
+    atspi_method_ignoring_arguments ("ScrollTo", decline),
+    atspi_method_ignoring_arguments ("ScrollToPoint", decline),
+    atspi_method_ignoring_arguments ("SetExtents", decline),
+    atspi_method_ignoring_arguments ("SetPosition", decline),
+    atspi_method_ignoring_arguments ("SetSize", decline),
+};
+} // namespace
+
+const ATSPI_INTERFACE_T ATSPI_COMPONENT_INTERFACE = ATSPI_INTERFACE_T { ATSPI_DBUS_INTERFACE_COMPONENT, offered_by_controls }.with_methods (COMPONENT_METHODS);
 } // namespace sonvella

@@ -1,6 +1,7 @@
 // Answers the AT-SPI 2 method calls that clients make on the program's objects: the Accessible
 // interface of every object, the application's own interface, Component, Action, Value, Text and
-// EditableText where a handler has them, and D-Bus properties. Runs on the message thread.
+// EditableText where a handler has them, and D-Bus properties, each from its interface's table
+// (atspi_interface.h). Runs on the message thread.
 #pragma once
 
 #include "platform/accessibility/linux/atspi_objects.h"
@@ -11,8 +12,6 @@
 
 namespace sonvella
 {
-class DBUS_WRITER_T;
-
 class ATSPI_REQUESTS_T
 {
 public:
@@ -24,7 +23,7 @@ public:
     // The reply to a method call on one of the program's object paths: an error reply for an
     // object, interface or member that is not there or for arguments that do not fit. The caller
     // owns the reply; nullptr only when memory ran out.
-    DBusMessage* answer (DBusMessage& call);
+    DBusMessage* answer (DBusMessage& message);
 
 private:
     ATSPI_OBJECTS_T& objects;
@@ -32,10 +31,5 @@ private:
     std::string bus_name;
     // Given by the registry as it embeds the program.
     std::int32_t application_id = 0;
-
-    DBusMessage* answer_properties (DBusMessage& call, juce::AccessibilityHandler* handler);
-    DBusMessage* answer_application (DBusMessage& call);
-    bool write_property (DBusMessage& call, juce::AccessibilityHandler* handler, const char* interface, const char* name,
-                         DBUS_WRITER_T& out);
 };
 } // namespace sonvella

@@ -1,7 +1,9 @@
 // The Value interface: a number box's value and range, or the shown text of a text-valued
 // control; a client's new CurrentValue is set through JUCE's value interface, as an edit.
-#include "platform/accessibility/linux/atspi_call.h"
+#include "platform/accessibility/linux/atspi_interface.h"
 #include "platform/accessibility/linux/atspi_mapping.h"
+
+#include <atspi/atspi-constants.h>
 
 #include <cmath>
 
@@ -9,13 +11,16 @@
 
 namespace sonvella
 {
+namespace
+{
+bool has_value (const ATSPI_CALL_T& call)
+{
+    return call.handler != nullptr && call.handler->getValueInterface() != nullptr;
+}
+
 bool write_value_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRITER_T& out)
 {
-    auto* value = call.handler == nullptr ? nullptr : call.handler->getValueInterface();
-
-    if (value == nullptr)
-        return false;
-
+    auto* value = call.handler->getValueInterface();
     const juce::String property (name);
     const auto range = value->getRange();
     const auto number = [&out] (double x) { out.variant ("d", [x] (DBUS_WRITER_T& v) { v.number (x); }); };
@@ -38,9 +43,9 @@ bool write_value_property (const ATSPI_CALL_T& call, const char* name, DBUS_WRIT
 
 DBusMessage* set_value_property (const ATSPI_CALL_T& call, const char* name, DBusMessageIter& variant)
 {
-    auto* value = call.handler == nullptr ? nullptr : call.handler->getValueInterface();
+    auto* value = call.handler->getValueInterface();
 
-    if (value == nullptr || value->isReadOnly() || juce::String (name) != "CurrentValue"
+    if (value->isReadOnly() || juce::String (name) != "CurrentValue"
         || dbus_message_iter_get_arg_type (&variant) != DBUS_TYPE_DOUBLE)
         return nullptr;
 
@@ -65,4 +70,9 @@ DBusMessage* set_value_property (const ATSPI_CALL_T& call, const char* name, DBu
 
     return call.reply();
 }
+} // namespace
+
+// Properties only: no methods.
+const ATSPI_INTERFACE_T ATSPI_VALUE_INTERFACE =
+    ATSPI_INTERFACE_T { ATSPI_DBUS_INTERFACE_VALUE, has_value }.with_properties (write_value_property, set_value_property);
 } // namespace sonvella

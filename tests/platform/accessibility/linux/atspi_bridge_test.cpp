@@ -271,6 +271,64 @@ TEST_F (ATSPI_BRIDGE, CallsThatFitNothingAreAnsweredWithErrors)
     }
 }
 
+// Whatever the interface, a member it lacks and arguments that do not fit get the same error
+// name and text; only the properties' methods say what they take. A field's refusal of edits
+// comes before its arguments are read, but never hides that a member is unknown.
+TEST_F (ATSPI_BRIDGE, EveryInterfaceAnswersUnknownMembersAndUnfitArgumentsAlike)
+{
+    const auto toggle_path = path_of (toggle);
+    const auto email_path = path_of (email);
+    const char* const unknown = "the object has no such method";
+    const char* const unfit = "the arguments do not fit the method";
+    const auto two_numbers = [] (DBUS_WRITER_T& out) { out.int32 (0).int32 (1); };
+
+    struct CASE_T
+    {
+        std::string path;
+        const char* interface;
+        const char* member;
+        WRITE_ARGS args;
+        const char* error;
+        const char* text;
+    };
+    const std::vector<CASE_T> cases {
+        { toggle_path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetParent", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown },
+        { toggle_path, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex", {}, DBUS_ERROR_INVALID_ARGS, unfit },
+        { ATSPI_OBJECTS_T::ROOT_PATH, ATSPI_DBUS_INTERFACE_APPLICATION, "GetVersion", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown },
+        { toggle_path, ATSPI_DBUS_INTERFACE_COMPONENT, "GetExtent", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown },
+        { toggle_path, ATSPI_DBUS_INTERFACE_COMPONENT, "GetExtents", two_numbers, DBUS_ERROR_INVALID_ARGS, unfit },
+        { toggle_path, ATSPI_DBUS_INTERFACE_ACTION, "DoActions", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown },
+        { path_of (tempo), ATSPI_DBUS_INTERFACE_VALUE, "SetCurrentValue", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown },
+        { email_path, ATSPI_DBUS_INTERFACE_TEXT, "GetLength", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown },
+        { email_path, ATSPI_DBUS_INTERFACE_TEXT, "GetTextAtOffset", two_numbers, DBUS_ERROR_INVALID_ARGS, unfit },
+        { email_path, ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "Clear", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown },
+        { email_path, ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "InsertText", two_numbers, DBUS_ERROR_INVALID_ARGS, unfit },
+        { email_path, PROPERTIES, "GetAll", {}, DBUS_ERROR_INVALID_ARGS, "GetAll takes an interface" },
+        { email_path, "org.example.Nothing", "GetRole", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown },
+    };
+
+    const auto check = [&] (const CASE_T& entry) {
+        SCOPED_TRACE (entry.path + " " + entry.interface + "." + entry.member);
+        const auto reply = call (entry.path, entry.interface, entry.member, entry.args);
+        EXPECT_EQ (reply.error(), entry.error);
+        EXPECT_EQ (reply.text(), entry.text);
+    };
+
+    for (const auto& entry : cases)
+        check (entry);
+
+    // A masked field refuses edits in parts whatever their arguments; a hidden one refuses every
+    // edit. Neither answers an unknown member but as unknown.
+    const char* const protected_field = "the text of a protected field cannot be edited in parts";
+    email.setPasswordCharacter ((juce::juce_wchar) '*');
+    check ({ email_path, ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "InsertText", {}, DBUS_ERROR_ACCESS_DENIED, protected_field });
+    check ({ email_path, ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "SetTextContents", two_numbers, DBUS_ERROR_INVALID_ARGS, unfit });
+    check ({ email_path, ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "Clear", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown });
+    email.setVisible (false);
+    check ({ email_path, ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "SetTextContents", {}, DBUS_ERROR_ACCESS_DENIED, "the control is not showing or not enabled" });
+    check ({ email_path, ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "Clear", {}, DBUS_ERROR_UNKNOWN_METHOD, unknown });
+}
+
 TEST_F (ATSPI_BRIDGE, OnARealBusTheTreeIsServedAndChangesAreSignalled)
 {
     test::PRIVATE_BUS_T bus;
