@@ -34,6 +34,16 @@ add_test(NAME docs.refuse_unnamed_key
 set_tests_properties(docs.refuse_unnamed_key PROPERTIES
     PASS_REGULAR_EXPRESSION "view/keys\\.h: design_key::glow \"glow\"")
 
+# The build patches a copy of any JUCE tree it is given, byte for byte, or stops naming the patches
+# that do not apply (cmake/juce_patches.cmake), shown on a small tree.
+foreach(juce_patches_case copy refuse)
+    add_test(NAME juce_patches.${juce_patches_case}
+        COMMAND "${CMAKE_COMMAND}" "-DSCRIPT=${CMAKE_SOURCE_DIR}/cmake/juce_patches.cmake"
+                "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/juce_patches_${juce_patches_case}"
+                -DCASE=${juce_patches_case}
+                -P "${CMAKE_SOURCE_DIR}/tests/tools/juce_patches/apply/check_apply.cmake")
+endforeach()
+
 # The Windows registry writer, built with MinGW and run under Wine: JUCE refuses MinGW, but this
 # layer needs no JUCE, so its Win32 calls are exercised for real on this machine.
 add_test(NAME platform.url_scheme_registry_under_wine

@@ -26,6 +26,8 @@ run_packages=(
     # dpkg-shlibdeps; ccache lets the package's production build reuse the development build's
     # objects
     build-essential cmake pkg-config dpkg-dev ca-certificates ccache
+    # git applies the project's patches to JUCE (cmake/juce_patches.cmake)
+    git
     # the build scales the application image into the desktop icons
     imagemagick
     # what JUCE needs on Linux
