@@ -23,7 +23,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # document, the Windows program under Wine, the end-to-end runs of the program, the program on a
 # JACK server, the plug-ins in real hosts, the development backend's own test, the package tests
 # and the fuzz targets.
-not_unit_tests='^(e2e|layers|docs|juce_patches|platform|audio|hosts|fuzz|dev_backend|package)\.'
+not_unit_tests='^(e2e|layers|docs|juce_patches|test_targets|platform|audio|hosts|fuzz|dev_backend|package)\.'
 
 for stage in "${stages[@]}"; do
     case "$stage" in
@@ -33,7 +33,7 @@ for stage in "${stages[@]}"; do
                 stage "ASan set-up and configure" "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaLayerCheck
             stage "ASan build" cmake --build "$build_dir" -j"$(nproc)" --target SonvellaTests SonvellaFuzzers
             stage "ASan tests" "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
-            stage "fuzz" "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -L fuzz
+            stage "fuzz" "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -L '^fuzz$'
             ;;
         thread)
             build_dir="$root/build-tsan"
