@@ -123,6 +123,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# JUCE builds its helper program while configuring, with `cmake --build` and no job count: on every
+# core, as the build itself.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
 # Compiles through ccache so that build folders side by side share their objects (the JUCE modules
 # are most of the work).
 launcher="$root/tools/compiler_launcher.sh"
