@@ -8,9 +8,10 @@ if(NOT BUILD_TESTING)
     return()
 endif()
 
-# Each test names the targets it needs built as labels "needs:<target>"; tools/test_targets.py reads
-# them, so a run of some tests builds only what those need (tools/quick_test.sh), and the test
-# command builds what the tests it runs need.
+# A test needs the program it runs, and names the other targets it needs built (the programs,
+# plug-ins and libraries it starts or is handed) as labels "needs:<target>"; tools/test_targets.py
+# reads both, so a run of some tests builds only what those need (tools/quick_test.sh), and the
+# test command builds what the tests it runs need.
 function(sonvella_test_needs test)
     foreach(target IN LISTS ARGN)
         set_property(TEST "${test}" APPEND PROPERTY LABELS "needs:${target}")
@@ -118,11 +119,11 @@ set(sonvella_focus_suites "ACCESSIBILITY.*:KEYBOARD.*:QUEUED_X_EVENTS.*")
 gtest_discover_tests(SonvellaTests
     TEST_FILTER "-${sonvella_focus_suites}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS needs:SonvellaTests)
+    PROPERTIES TIMEOUT 300)
 gtest_discover_tests(SonvellaTests
     TEST_FILTER "${sonvella_focus_suites}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS needs:SonvellaTests)
+    PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # End-to-end runs of the real program in an X display (the test command provides Xvfb), with the
 # development backend where it is built.

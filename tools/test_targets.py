@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """What the tests of a build folder need built.
 
-Each CTest entry names the build targets it needs as labels "needs:<target>" (cmake/tests.cmake);
-until a GoogleTest program is built, ctest stands in "<program>_NOT_BUILT" for its test cases.
+A test needs the program it runs when that is a program of this build (a target file listed in
+<build-dir>/target_files.txt), and the targets it names as labels "needs:<target>"
+(cmake/tests.cmake): the programs, plug-ins and libraries it starts or is handed. Until a
+GoogleTest program is built, ctest stands in "<program>_NOT_BUILT" for its test cases.
 
   test_targets.py <build-dir> [ctest selection: -R, -E, -L, ...]
       prints the targets the selected tests need, one a line (nothing when none is selected)
   test_targets.py --check <build-dir>
-      fails, naming them, where a test runs or is handed a program of this build (a target file
-      listed in <build-dir>/target_files.txt) that its labels do not name: a run of that test alone
-      would use whatever old copy of the program lies in the folder
+      fails, naming them, where a test is handed a program of this build that its labels do not
+      name: a run of that test alone would use whatever old copy of the program lies in the folder
   test_targets.py --check-files <tests.json> <target_files.txt> <build-dir>
       the same check on ctest's listing saved in a file (the check's own test)
 """
@@ -32,11 +33,15 @@ def properties(test):
     return {prop["name"]: prop["value"] for prop in test.get("properties", [])}
 
 
-def needed(test):
+def needed(test, target_files):
     if test["name"].endswith(NOT_BUILT):
         return {test["name"][: -len(NOT_BUILT)]}
     labels = properties(test).get("LABELS", [])
-    return {label[len(NEEDS):] for label in labels if label.startswith(NEEDS)}
+    targets = {label[len(NEEDS):] for label in labels if label.startswith(NEEDS)}
+    program = os.path.normpath(test["command"][0]) if test.get("command") else ""
+    if program in target_files:
+        targets.add(target_files[program])
+    return targets
 
 
 def read_target_files(path):
@@ -46,7 +51,7 @@ def read_target_files(path):
         for line in lines:
             target, _, file = line.rstrip("\n").partition("=")
             if file:
-                files[file] = target
+                files[os.path.normpath(file)] = target
     return files
 
 
@@ -72,7 +77,7 @@ def used_targets(test, target_files, build_dir):
 def check(tests, target_files, build_dir):
     faults = []
     for test in tests:
-        missing = sorted(used_targets(test, target_files, build_dir) - needed(test))
+        missing = sorted(used_targets(test, target_files, build_dir) - needed(test, target_files))
         if missing:
             faults.append(f"{test['name']}: uses {', '.join(missing)} without the label"
                           f" {', '.join(NEEDS + target for target in missing)}")
@@ -94,9 +99,10 @@ def main(arguments):
     if not arguments or arguments[0].startswith("-"):
         print(__doc__, file=sys.stderr)
         return 2
+    target_files = read_target_files(f"{arguments[0]}/target_files.txt")
     targets = set()
     for test in listed_tests(arguments[0], arguments[1:]):
-        targets |= needed(test)
+        targets |= needed(test, target_files)
     for target in sorted(targets):
         print(target)
     return 0
