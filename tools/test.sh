@@ -46,7 +46,7 @@ stage "build" cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" S
 
 if $tidy; then
     tidy_start=$SECONDS
-    setsid nice -n 19 "$root/tools/tidy.sh" "$build_dir" > "$build_dir/tidy.out" 2>&1 &
+    setsid --wait nice -n 19 "$root/tools/tidy.sh" "$build_dir" > "$build_dir/tidy.out" 2>&1 &
     tidy_pid=$!
 fi
 
