@@ -66,6 +66,7 @@ function(sonvella_add_fuzz_target name)
     set_tests_properties("fuzz.${name}" PROPERTIES
         LABELS fuzz
         TIMEOUT 600)
+    sonvella_test_needs("fuzz.${name}" ${target})
 endfunction()
 
 add_custom_target(SonvellaFuzzers)

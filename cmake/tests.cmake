@@ -8,6 +8,31 @@ if(NOT BUILD_TESTING)
     return()
 endif()
 
+# A test needs the program it runs, and names the other targets it needs built (the programs,
+# plug-ins and libraries it starts or is handed) as labels "needs:<target>"; tools/test_targets.py
+# reads both, so a run of some tests builds only what those need (tools/quick_test.sh), and the
+# test command builds what the tests it runs need.
+function(sonvella_test_needs test)
+    foreach(target IN LISTS ARGN)
+        set_property(TEST "${test}" APPEND PROPERTY LABELS "needs:${target}")
+    endforeach()
+endfunction()
+
+# The file of each program, plug-in and library of the build, written once every target is made:
+# the check below fails where a test runs or is handed one of them without naming it.
+function(sonvella_write_target_files)
+    get_property(targets DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
+    set(lines "")
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            string(APPEND lines "${target}=$<TARGET_FILE:${target}>\n")
+        endif()
+    endforeach()
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/target_files.txt" CONTENT "${lines}")
+endfunction()
+cmake_language(DEFER CALL sonvella_write_target_files)
+
 # The layer check refuses a wrong include: it runs on a copy of the table's folders where the
 # lowest layer includes the top one, and must fail.
 add_test(NAME layers.refuse_upward_include
@@ -83,6 +108,16 @@ if(NOT MSVC)
         PASS_REGULAR_EXPRESSION "a trigger's row names the next state for each current state")
 endif()
 
+# The build patches a copy of any JUCE tree it is given, byte for byte, or stops naming the patches
+# that do not apply (cmake/juce_patches.cmake), shown on a small tree.
+foreach(juce_patches_case copy refuse)
+    add_test(NAME juce_patches.${juce_patches_case}
+        COMMAND "${CMAKE_COMMAND}" "-DSCRIPT=${CMAKE_SOURCE_DIR}/cmake/juce_patches.cmake"
+                "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/juce_patches_${juce_patches_case}"
+                -DCASE=${juce_patches_case}
+                -P "${CMAKE_SOURCE_DIR}/tests/tools/juce_patches/apply/check_apply.cmake")
+endforeach()
+
 # The Windows registry writer, built with MinGW and run under Wine: JUCE refuses MinGW, but this
 # layer needs no JUCE, so its Win32 calls are exercised for real on this machine.
 add_test(NAME platform.url_scheme_registry_under_wine
@@ -122,8 +157,6 @@ target_include_directories(SonvellaTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_compile_definitions(SonvellaTests PRIVATE SONVELLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 sonvella_use_juce_headers(SonvellaTests)
 target_link_libraries(SonvellaTests PRIVATE GTest::gtest GTest::gmock)
-# The end-to-end tests start the real program.
-add_dependencies(SonvellaTests Sonvella_Standalone)
 
 target_link_libraries(SonvellaTests PRIVATE PkgConfig::cpp_httplib OpenSSL::SSL OpenSSL::Crypto)
 
@@ -141,8 +174,13 @@ gtest_discover_tests(SonvellaTests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
-# End-to-end runs of the real program in an X display (the test command provides Xvfb).
+# End-to-end runs of the real program in an X display (the test command provides Xvfb), with the
+# development backend where it is built.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(sonvella_e2e_targets Sonvella_Standalone)
+if(TARGET SonvellaDevBackend)
+    list(APPEND sonvella_e2e_targets SonvellaDevBackend)
+endif()
 file(GLOB sonvella_e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
 foreach(e2e_test IN LISTS sonvella_e2e_tests)
     get_filename_component(e2e_name "${e2e_test}" NAME_WE)
@@ -154,6 +192,7 @@ foreach(e2e_test IN LISTS sonvella_e2e_tests)
         TIMEOUT 600
         # One mouse and one screen: the end-to-end runs never overlap.
         RUN_SERIAL TRUE)
+    sonvella_test_needs("e2e.${e2e_name}" ${sonvella_e2e_targets})
 endforeach()
 # The window, keyboard, menu-bar and resize runs once more under a real window manager (openbox,
 # in a desktop session of its own), which frames, places and focuses the window.
@@ -166,6 +205,7 @@ set_tests_properties(e2e.under_window_manager PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIPPED:"
     TIMEOUT 900
     RUN_SERIAL TRUE)
+sonvella_test_needs(e2e.under_window_manager ${sonvella_e2e_targets})
 
 # The real program on a real JACK server (jackd with its dummy driver, private to the test): a JACK
 # client of the tests plays a known signal through it and checks what comes back, sample for
@@ -177,7 +217,6 @@ if(SONVELLA_PLATFORM STREQUAL "linux")
     target_link_libraries(SonvellaJackProbe PRIVATE PkgConfig::jack)
     add_library(SonvellaAudioCallbackWatch MODULE "${CMAKE_SOURCE_DIR}/tests/audio/audio_callback_watch.cpp")
     target_link_libraries(SonvellaAudioCallbackWatch PRIVATE ${CMAKE_DL_LIBS})
-    add_dependencies(SonvellaTests SonvellaJackProbe SonvellaAudioCallbackWatch)
 
     # The same check once more through PipeWire's JACK library (pw-jack), on a private PipeWire with
     # WirePlumber and a duplex null device that loops back anything linked to it.
@@ -189,6 +228,8 @@ if(SONVELLA_PLATFORM STREQUAL "linux")
             ENVIRONMENT "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>;SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>;SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>;PYTHONDONTWRITEBYTECODE=1"
             SKIP_REGULAR_EXPRESSION "SKIPPED:"
             TIMEOUT 300)
+        sonvella_test_needs(audio.${jack_server}_passthrough
+            Sonvella_Standalone SonvellaJackProbe SonvellaAudioCallbackWatch)
     endforeach()
 endif()
 
@@ -201,7 +242,6 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
     pkg_check_modules(sndfile REQUIRED IMPORTED_TARGET sndfile)
     add_executable(SonvellaSignalFile "${CMAKE_SOURCE_DIR}/tests/audio/signal_file.cpp")
     target_link_libraries(SonvellaSignalFile PRIVATE PkgConfig::sndfile)
-    add_dependencies(SonvellaTests SonvellaSignalFile Sonvella_LV2 Sonvella_VST3)
 
     set(sonvella_host_env
         "SONVELLA_LV2_BUNDLE=$<TARGET_FILE_DIR:Sonvella_LV2>"
@@ -214,6 +254,11 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
         "SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL}"
         "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>"
         "PYTHONDONTWRITEBYTECODE=1")
+    set(sonvella_host_targets
+        Sonvella_LV2 Sonvella_VST3 SonvellaSignalFile SonvellaJackProbe SonvellaAudioCallbackWatch)
+    if(TARGET SonvellaDevBackend)
+        list(APPEND sonvella_host_targets SonvellaDevBackend)
+    endif()
     file(GLOB sonvella_host_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/hosts/test_*.py")
     foreach(host_test IN LISTS sonvella_host_tests)
         get_filename_component(host_name "${host_test}" NAME_WE)
@@ -225,6 +270,7 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
             ENVIRONMENT "${sonvella_host_env}"
             SKIP_REGULAR_EXPRESSION "SKIPPED:"
             TIMEOUT 600)
+        sonvella_test_needs("hosts.${host_name}" ${sonvella_host_targets})
     endforeach()
     # The editor in a host window takes the display's pointer and keys, and the development
     # backend's port, as the end-to-end runs do: it runs alone.
@@ -240,5 +286,15 @@ if(TARGET SonvellaDevBackend)
     set_tests_properties(dev_backend.hostile_requests PROPERTIES
         ENVIRONMENT "SONVELLA_DEV_BACKEND=$<TARGET_FILE:SonvellaDevBackend>;PYTHONDONTWRITEBYTECODE=1"
         TIMEOUT 300)
+    sonvella_test_needs(dev_backend.hostile_requests SonvellaDevBackend)
 endif()
 
+# Every test names what it uses (the check above), and the check refuses a listing where one does not.
+add_test(NAME test_targets.every_test_names_what_it_uses
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tools/test_targets.py" --check "${CMAKE_BINARY_DIR}")
+add_test(NAME test_targets.refuse_an_unnamed_program
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tools/test_targets.py" --check-files
+            "${CMAKE_SOURCE_DIR}/tests/tools/test_targets/unnamed_program/tests.json"
+            "${CMAKE_SOURCE_DIR}/tests/tools/test_targets/unnamed_program/target_files.txt" /b)
+set_tests_properties(test_targets.refuse_an_unnamed_program PROPERTIES
+    PASS_REGULAR_EXPRESSION "e2e\\.unnamed: uses Sonvella_Standalone without.*hosts\\.unnamed_bundle: uses Sonvella_VST3 without")

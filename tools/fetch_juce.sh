@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fetches JUCE's Debian source package into .cache/juce, unpacks it with Debian's patches applied
-# (.cache/juce/debian-src) and prints the tree the build uses, .cache/juce/src: a copy of it with
-# this project's own changes to JUCE applied, the files of tools/juce_patches in name order.
+# Fetches JUCE's Debian source package into .cache/juce, unpacks it once with Debian's patches
+# applied and prints that tree, .cache/juce/debian-src. The build applies this project's own changes
+# to JUCE (tools/juce_patches) to a copy of it, .cache/juce/src (cmake/juce_patches.cmake).
 # The system's apt sources are left untouched: a private apt state folder points at the same Debian
 # mirror the machine already uses, with the newer suite that carries the wanted version.
 set -euo pipefail
@@ -15,34 +15,11 @@ cache="$root/.cache/juce"
 stamp="$cache/unpacked-$JUCE_VERSION"
 pristine="$cache/debian-src"
 tree="$cache/src"
-patches_dir="$root/tools/juce_patches"
-
-# The build's tree carries the project's patches; it is made again from the pristine one whenever
-# they change. Every file of a new copy is touched, so that make rebuilds what a dropped patch
-# changed back (ccache still answers for every file whose text is unchanged).
-apply_patches() {
-    local wanted patch
-    wanted=$( { echo "$JUCE_VERSION"; for patch in "$patches_dir"/*.patch; do
-        if [ -f "$patch" ]; then basename "$patch"; sha256sum < "$patch"; fi; done; } | sha256sum | cut -c1-16)
-    if [ ! -f "$tree/.sonvella-patches-$wanted" ]; then
-        rm -rf "$tree"
-        cp -a "$pristine" "$tree"
-        for patch in "$patches_dir"/*.patch; do
-            [ -f "$patch" ] || continue
-            echo "fetch_juce: applying $(basename "$patch")" >&2
-            patch -p1 -s -d "$tree" --no-backup-if-mismatch -i "$patch" >&2 \
-                || { echo "fetch_juce: $(basename "$patch") does not apply" >&2; rm -rf "$tree"; exit 1; }
-        done
-        find "$tree" -type f -exec touch {} +
-        touch "$tree/.sonvella-patches-$wanted"
-    fi
-    echo "$tree"
-}
 
 if [ -f "$stamp" ]; then
-    # A cache from before the project patched JUCE holds the pristine tree under the build's name.
+    # A cache from before the project patched JUCE holds the pristine tree under the patched copy's name.
     [ -d "$pristine" ] || mv "$tree" "$pristine"
-    apply_patches
+    echo "$pristine"
     exit 0
 fi
 
@@ -78,4 +55,4 @@ dsc=$(ls "$cache/download"/juce_*.dsc | head -n 1)
 rm -rf "$pristine" "$tree"
 dpkg-source --no-check -x "$dsc" "$pristine" >&2
 touch "$stamp"
-apply_patches
+echo "$pristine"

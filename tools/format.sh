@@ -19,13 +19,19 @@ if ! $check; then
     exit 0
 fi
 
-unformatted=()
+# One clang-format for every file: it names each place that its output would change.
+present=()
 for file in "${files[@]}"; do
-    [ -f "$file" ] || continue
-    if ! clang-format --style=file "$file" | cmp -s - "$file"; then
-        unformatted+=("$file")
-    fi
+    [ -f "$file" ] && present+=("$file")
 done
+status=0
+report="$(clang-format --dry-run --Werror --style=file "${present[@]}" 2>&1)" || status=$?
+mapfile -t unformatted < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<< "$report" | sort -u)
+if [ "$status" -ne 0 ] && [ ${#unformatted[@]} -eq 0 ]; then
+    echo "$report" >&2
+    echo "format: clang-format failed (exit $status)" >&2
+    exit 1
+fi
 
 if [ ${#unformatted[@]} -gt 0 ]; then
     echo "format: ${#unformatted[@]} file(s) differ from clang-format's output; run tools/format.sh:" >&2

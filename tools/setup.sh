@@ -26,6 +26,8 @@ run_packages=(
     # dpkg-shlibdeps; ccache lets the package's production build reuse the development build's
     # objects
     build-essential cmake pkg-config dpkg-dev ca-certificates ccache
+    # git applies the project's patches to JUCE (cmake/juce_patches.cmake)
+    git
     # the build scales the application image into the desktop icons
     imagemagick
     # what JUCE needs on Linux
@@ -120,6 +122,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get update -q
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# JUCE builds its helper program while configuring, with `cmake --build` and no job count: on every
+# core, as the build itself.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # Compiles through ccache so that build folders side by side share their objects (the JUCE modules
 # are most of the work).

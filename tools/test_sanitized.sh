@@ -11,6 +11,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/tools/stage.sh"
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(address thread)
 
@@ -22,22 +23,24 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # document, the Windows program under Wine, the end-to-end runs of the program, the program on a
 # JACK server, the plug-ins in real hosts, the development backend's own test, the package tests
 # and the fuzz targets.
-not_unit_tests='^(e2e|layers|docs|platform|audio|hosts|fuzz|dev_backend|package)\.'
+not_unit_tests='^(e2e|layers|docs|juce_patches|test_targets|platform|audio|hosts|fuzz|dev_backend|package)\.'
 
 for stage in "${stages[@]}"; do
     case "$stage" in
         address)
             build_dir="$root/build-asan"
             CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=address,undefined,fuzzer-no-link" \
-                "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaTests SonvellaFuzzers
-            "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
-            "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -L fuzz
+                stage "ASan set-up and configure" "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaLayerCheck
+            stage "ASan build" cmake --build "$build_dir" -j"$(nproc)" --target SonvellaTests SonvellaFuzzers
+            stage "ASan tests" "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
+            stage "fuzz" "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -L '^fuzz$'
             ;;
         thread)
             build_dir="$root/build-tsan"
             CC=clang CXX=clang++ SONVELLA_CMAKE_ARGS="-DSONVELLA_SANITIZE=thread" \
-                "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaTests
-            "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
+                stage "TSan set-up and configure" "$root/tools/setup.sh" --with-tests "$build_dir" SonvellaLayerCheck
+            stage "TSan build" cmake --build "$build_dir" -j"$(nproc)" --target SonvellaTests
+            stage "TSan tests" "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" -E "$not_unit_tests"
             ;;
         *)
             echo "test_sanitized: unknown stage '$stage' (address or thread)" >&2
