@@ -255,7 +255,7 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
         "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>"
         "PYTHONDONTWRITEBYTECODE=1")
     set(sonvella_host_targets
-        Sonvella_LV2 Sonvella_VST3 SonvellaSignalFile SonvellaJackProbe SonvellaAudioCallbackWatch)
+        Sonvella_LV2 Sonvella_VST3 Sonvella_Standalone SonvellaSignalFile SonvellaJackProbe SonvellaAudioCallbackWatch)
     if(TARGET SonvellaDevBackend)
         list(APPEND sonvella_host_targets SonvellaDevBackend)
     endif()
