@@ -1,5 +1,7 @@
 #include "view/renderer/component_image_cache.h"
 
+#include "view/renderer/page_image.h"
+
 #include <cmath>
 
 namespace sonvella
@@ -39,7 +41,8 @@ void COMPONENT_IMAGE_CACHE_T::paint (juce::Graphics& g)
 
     if (image.getBounds() != image_bounds)
     {
-        image = juce::Image (juce::Image::RGB, juce::jmax (1, image_bounds.getWidth()), juce::jmax (1, image_bounds.getHeight()), false);
+        // Made and dropped with the window, so its pages go back to the system with it.
+        image = make_page_image (juce::Image::RGB, juce::jmax (1, image_bounds.getWidth()), juce::jmax (1, image_bounds.getHeight()));
         valid_area.clear();
     }
 
@@ -57,6 +60,12 @@ void COMPONENT_IMAGE_CACHE_T::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / static_cast<float> (scale)), false);
+    startTimer (KEEP_IDLE_IMAGE_MS);
+}
+
+void COMPONENT_IMAGE_CACHE_T::timerCallback()
+{
+    releaseResources();
 }
 
 bool COMPONENT_IMAGE_CACHE_T::invalidateAll()
@@ -73,6 +82,7 @@ bool COMPONENT_IMAGE_CACHE_T::invalidate (const juce::Rectangle<int>& area)
 
 void COMPONENT_IMAGE_CACHE_T::releaseResources()
 {
+    stopTimer();
     image = {};
     valid_area.clear();
 }
