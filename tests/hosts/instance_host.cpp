@@ -18,7 +18,8 @@
 // picture (neither the window's own fill nor black, which an X window may show before that).
 //
 // Lines, each a name, a number for some, then names and values, where <memory> is "rss <kB> heap
-// <kB>" (the resident memory, and the heap in use): "first ms <t>", "start <memory>", "instance <i>
+// <kB>" (the resident memory, and the heap in use): "first ms <t> parameters <the instance's
+// parameters, as the host sees them>", "start <memory>", "instance <i>
 // ms <t> <memory>", "editor <i> ms <t> shown_rss <kB> shown_heap <kB> <memory> x <x> y <y> width
 // <w> height <h>" (the memory as its first picture showed and after it idled a while), "ready",
 // "removed <memory>", "cycle <i> <memory>", "done"; "error <what>" and exit code 1 on failure.
@@ -272,7 +273,7 @@ void warm_up (HOST_T& host, bool with_editor)
 {
     const auto started = now_ms();
     auto instance = host.make_instance();
-    say ("first ms " + juce::String (now_ms() - started, 2));
+    say ("first ms " + juce::String (now_ms() - started, 2) + " parameters " + juce::String (instance->getParameters().size()));
 
     if (with_editor)
         host.open_editor (*instance, { 0, 0 }, std::nullopt).reset();

@@ -1,10 +1,10 @@
 """Many instances of each plug-in in one host process: the tests' own host (SonvellaInstanceHost,
 on the framework's VST3PluginFormat and LV2PluginFormat) makes sixteen instances of the VST3 and of
 the LV2 plug-in, each prepared and run, and opens two editors side by side; each editor shows its
-own instance's screen (a click in one moves that one only), and everything is removed again. Then
-instances are made and removed a hundred times, each with its editor opened and closed, and the
-process's resident memory (VmRSS, read from /proc by the host itself) must end within 5 % of where
-it started. The memory and time figures are printed. Hosted, the plug-ins write no file.
+own instance's screen (a click in one moves that one only), and everything is removed again; the
+plug-ins offer the host no parameter but the bypass. Then instances are made and removed a hundred times, each
+with its editor opened and closed, and the process's resident memory (VmRSS, read from /proc by the
+host itself) must end within 5 % of where it started. The memory and time figures are printed. Hosted, the plug-ins write no file.
 
 The host's window is the display's: skipped, saying why, without an X display or without xdotool
 and ImageMagick."""
@@ -81,6 +81,9 @@ class INSTANCES_TEST(unittest.TestCase):
                 host = self.start_host(plugin_format, "instances", INSTANCES, EDITORS, "%dx%d" % EDITOR_SIZE)
                 made = figures(host.read_until("ready"))
                 self.assertEqual(len(made["instance"]), INSTANCES, made)
+                # The program takes MIDI without acting on it: no parameters of its own (hosts make a
+                # control of each), none standing in for MIDI controllers; only the wrappers' bypass.
+                self.assertEqual(made["first"]["parameters"], 1, made["first"])
                 editors = made["editor"]
                 self.assertEqual([(e["width"], e["height"]) for e in editors], [EDITOR_SIZE] * EDITORS, editors)
 
