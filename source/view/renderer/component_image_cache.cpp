@@ -36,6 +36,16 @@ void COMPONENT_IMAGE_CACHE_T::paint (juce::Graphics& g)
         return;
     }
 
+    // A window that paints once and then idles (an editor opened in a host and left alone) needs
+    // no copy of its pixels: the image is made at the second paint within the keeping time.
+    if (image.isNull() && ! painted_lately)
+    {
+        painted_lately = true;
+        owner.paintEntireComponent (g, false);
+        startTimer (KEEP_IDLE_IMAGE_MS);
+        return;
+    }
+
     const auto bounds = owner.getLocalBounds();
     const auto image_bounds = bounds * scale;
 
@@ -85,5 +95,6 @@ void COMPONENT_IMAGE_CACHE_T::releaseResources()
     stopTimer();
     image = {};
     valid_area.clear();
+    painted_lately = false;
 }
 } // namespace sonvella
