@@ -23,7 +23,10 @@ run twice. Memory figures do not.
     cmake --build build --target Sonvella_VST3 Sonvella_LV2 EmptyPlugin_VST3 EmptyPlugin_LV2 \\
         SonvellaInstanceHost SonvellaAudioCallbackWatch
     xvfb-run -a -s "-screen 0 1920x1080x24" python3 tests/bench/plugin_instances.py [--build build] \\
-        [--runs 3] [--seconds 60] [--skip ardour,jalv]
+        [--runs 3] [--seconds 60] [--skip host,ardour,jalv] [--other LABEL=FOLDER]
+
+--other measures the plug-ins of another build (an older one, say: its Sonvella.vst3 and
+Sonvella.lv2 copied into FOLDER) in the host beside them.
 """
 import argparse
 import json
@@ -109,6 +112,14 @@ HOST_COLUMNS = (("first_ms", "first ms", "%.1f"), ("instance_ms", "ms/inst", "%.
 def bench_host(args, paths, folder):
     print("\n== The tests' host (the framework's hosting classes): %d instances, then %d editors at %s; "
           "medians of %d runs" % (INSTANCES, EDITORS, EDITOR_SIZE, args.runs), flush=True)
+    # Further builds of the program, measured beside them.
+    paths = dict(paths)
+    for other in args.other:
+        label, _, bundle_folder = other.partition("=")
+        for plugin_format in FORMATS:
+            bundle = os.path.join(bundle_folder, "Sonvella." + plugin_format.lower())
+            if os.path.isdir(bundle):
+                paths[(plugin_format, label)] = bundle
     runs = {key: [] for key in paths}
     loads = []
     for run in range(args.runs):
@@ -121,9 +132,11 @@ def bench_host(args, paths, folder):
     for key in paths:
         medians[key] = {name: statistics.median(r[name] for r in runs[key]) for name, _, _ in HOST_COLUMNS}
         print("%-5s %-12s " % key + " ".join("%15s" % (fmt % medians[key][name]) for name, _, fmt in HOST_COLUMNS))
-    for plugin_format in FORMATS:
-        own, empty = medians[(plugin_format, "Sonvella")], medians[(plugin_format, "EmptyPlugin")]
-        print("%-5s %-12s " % (plugin_format, "x empty") + " ".join(
+    for own_key in paths:
+        if own_key[1] == "EmptyPlugin":
+            continue
+        own, empty = medians[own_key], medians[(own_key[0], "EmptyPlugin")]
+        print("%-5s %-12s " % (own_key[0], own_key[1][:5] + " x empty") + " ".join(
             "%15s" % ("%.2f" % (own[name] / empty[name]) if abs(empty[name]) > 1e-9 else "-") for name, _, _ in HOST_COLUMNS))
     print("load average during the runs: %.2f to %.2f" % (min(loads), max(loads)), flush=True)
 
@@ -223,6 +236,8 @@ def main(argv):
     parser.add_argument("--seconds", type=int, default=60, help="how long jalv runs (default 60)")
     parser.add_argument("--skip", default="", help="parts to leave out: host, ardour, jalv (comma-separated)")
     parser.add_argument("--json", help="write jalv's callback reports here")
+    parser.add_argument("--other", action="append", default=[], metavar="LABEL=FOLDER",
+                        help="a further build's Sonvella.vst3 and Sonvella.lv2 in FOLDER, measured in the host beside them")
     args = parser.parse_args(argv[1:])
     args.host = os.path.join(args.build, "SonvellaInstanceHost_artefacts", "Release", "SonvellaInstanceHost")
     args.watch = os.path.join(args.build, "libSonvellaAudioCallbackWatch.so")
