@@ -78,11 +78,11 @@ void MVP_VIEW_COMPONENT_T::show_design (const std::shared_ptr<const DESIGN_DOCUM
 
 // The tree's renderers read the node records where the document keeps them; the tree keeps the
 // document alive.
-void MVP_VIEW_COMPONENT_T::add_state_view (int32_t state, std::shared_ptr<const FIGMA_NODE_T> node)
+void MVP_VIEW_COMPONENT_T::add_state_view (int32_t state, const std::shared_ptr<const FIGMA_NODE_T>& node)
 {
     const auto width = node->w;
     const auto height = node->h;
-    auto root = std::make_unique<FIGMA_NODE_RENDERER_T> (std::move (node), make_control_callback());
+    auto root = std::make_unique<FIGMA_NODE_RENDERER_T> (node, make_control_callback());
 
     root->setBounds (0, 0, juce::roundToInt (width), juce::roundToInt (height));
     addChildComponent (*root);

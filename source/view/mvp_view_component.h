@@ -62,7 +62,7 @@ private:
     void load_design (const juce::String& design_text);
     // Builds a tree for each state of the document, or keeps the reason it has none.
     void show_design (const std::shared_ptr<const DESIGN_DOCUMENT_T>& document);
-    void add_state_view (int32_t state, std::shared_ptr<const FIGMA_NODE_T> node);
+    void add_state_view (int32_t state, const std::shared_ptr<const FIGMA_NODE_T>& node);
     void fit_state_view (STATE_VIEW_T& entry);
     // Tells the entry's tree whether its design units lie on whole screen pixels at `screen_scale`
     // screen pixels per unit of the view.

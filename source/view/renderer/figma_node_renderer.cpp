@@ -85,7 +85,7 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
 {
 }
 
-FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (std::shared_ptr<const FIGMA_NODE_T> shared_node, CONTROL_CALLBACK_T callback)
+FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const std::shared_ptr<const FIGMA_NODE_T>& shared_node, CONTROL_CALLBACK_T callback)
     : FIGMA_NODE_RENDERER_T (shared_node, *shared_node, std::move (callback))
 {
 }

@@ -27,7 +27,7 @@ public:
     FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback);
     // Draws a node tree that others share (the design document's), read where it lies and kept
     // alive by the tree's root; builds the whole subtree below the node.
-    FIGMA_NODE_RENDERER_T (std::shared_ptr<const FIGMA_NODE_T> shared_node, CONTROL_CALLBACK_T callback);
+    FIGMA_NODE_RENDERER_T (const std::shared_ptr<const FIGMA_NODE_T>& shared_node, CONTROL_CALLBACK_T callback);
     ~FIGMA_NODE_RENDERER_T() override;
 
     void mouseDown (const juce::MouseEvent& e) override;

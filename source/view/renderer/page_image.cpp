@@ -49,7 +49,7 @@ public:
 
         for (int y = 0; y < height; ++y)
             std::memcpy (target.getLinePointer (y), pixels.data() + (size_t) y * (size_t) line_stride,
-                         (size_t) (width * pixel_stride));
+                         (size_t) width * (size_t) pixel_stride);
 
         return copy.getPixelData();
     }
