@@ -11,7 +11,10 @@ LV2 yardsticks of cmake/benchmarks.cmake), measured in the same run. Figures, ne
    side); and the memory each editor costs as its first picture shows and once it has idled 3.5 s
    (the framework lets a window's paint buffer go after 3 s).
 2. In Ardour 7 headless, where installed (ardour7-lua on its Dummy back-end, tests/hosts/ardour):
-   resident memory and time per instance, 16 instances added to a track and removed, 4 rounds.
+   resident memory and time per instance, 16 instances added to a track and removed, 4 rounds. The
+   mean time to add includes each round's first instance, which starts the framework again (the
+   round before removed every instance, and with the last one the framework shuts down); the
+   median is an instance's own.
 3. In jalv at 64 frames: both LV2 plug-ins run side by side in two jalv processes on one private
    jackd (dummy driver, 48 kHz, 64-frame periods) for --seconds; each jalv's own JACK process
    callback, with the plug-in inside, is timed by the audio tests' preloaded watch
@@ -142,7 +145,7 @@ def bench_host(args, paths, folder):
 
 
 def bench_ardour(args, paths, folder):
-    from ardour_session import ARDOUR_T, resident_figures
+    from ardour_session import ARDOUR_T, fields, resident_figures
     os.makedirs(os.path.join(folder, "ardour"))
     ardour = ARDOUR_T(os.path.join(folder, "ardour"), lv2_bundles=[paths[("LV2", p)] for p in PLUGINS],
                       vst3_bundles=[paths[("VST3", p)] for p in PLUGINS])
@@ -151,8 +154,8 @@ def bench_ardour(args, paths, folder):
         return
     print("\n== Ardour 7 headless (ardour7-lua, Dummy back-end): %d instances added to a track and removed, %d rounds"
           % (INSTANCES, ARDOUR_ROUNDS), flush=True)
-    print("%-5s %-12s %9s %16s %16s %9s %9s %6s" % ("", "", "start kB", "kB/inst round 1", "kB/inst later",
-                                                  "ms/add", "ms/remove", "load"))
+    print("%-5s %-12s %9s %16s %16s %12s %9s %9s %6s" % ("", "", "start kB", "kB/inst round 1", "kB/inst later",
+                                                       "median ms/add", "ms/add", "ms/remove", "load"))
     for plugin_format in FORMATS:
         for plugin in PLUGINS:
             plugin_id = LV2_URIS[plugin] if plugin_format == "LV2" else plugin
@@ -163,9 +166,11 @@ def bench_ardour(args, paths, folder):
             f = resident_figures(output)
             first = (f["added"][0] - f["start"]) / INSTANCES
             later = sum(a - r for a, r in zip(f["added"][1:], f["removed"])) / ((ARDOUR_ROUNDS - 1) * INSTANCES)
-            print("%-5s %-12s %9d %16.0f %16.0f %9.2f %9.2f %6.2f" % (
-                plugin_format, plugin, f["start"], first, later, sum(f["add_ms"]) / (ARDOUR_ROUNDS * INSTANCES),
-                sum(f["remove_ms"]) / (ARDOUR_ROUNDS * INSTANCES), load), flush=True)
+            each = [float(ms) for words in fields(output, "each") for ms in words[1:]]
+            print("%-5s %-12s %9d %16.0f %16.0f %12.2f %9.2f %9.2f %6.2f" % (
+                plugin_format, plugin, f["start"], first, later, statistics.median(each),
+                sum(f["add_ms"]) / (ARDOUR_ROUNDS * INSTANCES), sum(f["remove_ms"]) / (ARDOUR_ROUNDS * INSTANCES), load),
+                flush=True)
 
 
 def over_ms(report, ms):
