@@ -98,7 +98,13 @@ void say (const juce::String& line)
 // is one).
 int report_x_error (Display*, XErrorEvent* event)
 {
-    std::fprintf (stderr, "X error %d (request %d)\n", (int) event->error_code, (int) event->request_code);
+    // The same few come again at every window made: the first ones say enough.
+    static int reported = 0;
+
+    if (++reported <= 10)
+        std::fprintf (stderr, "X error %d (request %d)%s\n", (int) event->error_code, (int) event->request_code,
+                      reported == 10 ? "; further X errors are not reported" : "");
+
     return 0;
 }
 
