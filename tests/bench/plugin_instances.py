@@ -4,12 +4,13 @@ LV2 yardsticks of cmake/benchmarks.cmake), measured in the same run. Figures, ne
 
 1. In the tests' own host (SonvellaInstanceHost, on the framework's VST3PluginFormat and
    LV2PluginFormat, tests/hosts/instance_host.cpp), for each format and plug-in: the time to make
-   an instance (the first one, which loads the library, and the median of the next 16, each prepared
-   for 48 kHz and 64 frames and run for one block); the memory each further instance costs without an
-   editor (resident memory from /proc/self/status, and the heap the process has in use); the time to
-   open an editor until its first picture is on the screen (median of 4, at 896 x 504, side by
-   side); and the memory each editor costs as its first picture shows and once it has idled 3.5 s
-   (the framework lets a window's paint buffer go after 3 s).
+   an instance (the first one, which loads the library, and the median of 20 made, each prepared for
+   48 kHz and 64 frames and run for one block, and removed again) and to open its editor at its own
+   size until its first picture is on the screen (median of the same 20); the memory each further
+   instance costs without an editor (16 kept: resident memory from /proc/self/status, and the heap
+   the process has in use); and the memory each further editor costs (4 kept open side by side at
+   896 x 504) as its first picture shows and once it has idled 3.5 s (the framework lets a
+   window's paint buffer go after 3 s).
 2. In Ardour 7 headless, where installed (ardour7-lua on its Dummy back-end, tests/hosts/ardour):
    resident memory and time per instance, 16 instances added to a track and removed, 4 rounds. The
    mean time to add includes each round's first instance, which starts the framework again (the
@@ -55,6 +56,8 @@ from sonvella_driver import wait_for  # noqa: E402
 INSTANCES = 16
 EDITORS = 4
 EDITOR_SIZE = "896x504"
+# Instances made and removed, each with its editor opened and closed, for the times.
+CYCLES = 20
 ARDOUR_ROUNDS = 4
 LV2_URIS = {"Sonvella": "https://sonvella.app/plugins/sonvella", "EmptyPlugin": "https://sonvella.app/plugins/empty-yardstick"}
 FORMATS = ("VST3", "LV2")
@@ -73,31 +76,32 @@ def private_env(home):
     return env
 
 
-def host_run(host, plugin_format, bundle, folder):
-    """One run of the host: instances, then editors; returns the figures."""
+def host_run(host, plugin_format, bundle, folder, command, last):
+    """One run of the host; returns its figures."""
     home = tempfile.mkdtemp(prefix="home_", dir=folder)
-    run = INSTANCE_HOST_T(host, plugin_format, bundle, ["instances", INSTANCES, EDITORS, EDITOR_SIZE],
-                          private_env(home), os.path.join(home, "host.log"))
+    run = INSTANCE_HOST_T(host, plugin_format, bundle, command, private_env(home), os.path.join(home, "host.log"))
     try:
-        lines = run.read_until("ready")
-        run.quit()
+        lines = run.read_until(last)
+        if last == "ready":
+            run.quit()
         return figures(lines)
     finally:
         run.close()
 
 
-def summarise_host(result):
-    """The figures of one host run: first_ms, instance_ms, instance rss and heap kB, editor_ms,
-    editor kB as shown and idle (rss, heap)."""
+def summarise_host(result, cycles):
+    """The figures of one host run of each kind: first_ms, instance_ms and editor_ms (an instance
+    made, its editor opened at its own size, and removed, again and again), instance rss and heap kB
+    (16 kept), editor kB as shown and idle (rss, heap; 4 kept side by side)."""
     start, instances, editors = result["start"], result["instance"], result["editor"]
     last = instances[-1]
     before = [last] + [{"rss": e["rss"], "heap": e["heap"]} for e in editors[:-1]]
     return {
         "first_ms": result["first"]["ms"],
-        "instance_ms": statistics.median(i["ms"] for i in instances),
+        "instance_ms": statistics.median(c["instance_ms"] for c in cycles["cycle"]),
         "instance_rss": (last["rss"] - start["rss"]) / len(instances),
         "instance_heap": (last["heap"] - start["heap"]) / len(instances),
-        "editor_ms": statistics.median(e["ms"] for e in editors),
+        "editor_ms": statistics.median(c["editor_ms"] for c in cycles["cycle"]),
         "editor_shown_rss": statistics.mean(e["shown_rss"] - b["rss"] for e, b in zip(editors, before)),
         "editor_shown_heap": statistics.mean(e["shown_heap"] - b["heap"] for e, b in zip(editors, before)),
         "editor_idle_rss": (editors[-1]["rss"] - last["rss"]) / len(editors),
@@ -128,7 +132,9 @@ def bench_host(args, paths, folder):
     for run in range(args.runs):
         for key in paths:
             loads.append(load_average())
-            runs[key].append(summarise_host(host_run(args.host, key[0], paths[key], folder)))
+            kept = host_run(args.host, key[0], paths[key], folder, ["instances", INSTANCES, EDITORS, EDITOR_SIZE], "ready")
+            cycles = host_run(args.host, key[0], paths[key], folder, ["cycles", CYCLES, 1], "done")
+            runs[key].append(summarise_host(kept, cycles))
         print("run %d done (load %.2f)" % (run + 1, loads[-1]), flush=True)
     print("%-5s %-12s " % ("", "") + " ".join("%15s" % title for _, title, _ in HOST_COLUMNS))
     medians = {}

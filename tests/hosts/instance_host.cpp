@@ -22,7 +22,8 @@
 // parameters, as the host sees them>", "start <memory>", "instance <i>
 // ms <t> <memory>", "editor <i> ms <t> shown_rss <kB> shown_heap <kB> <memory> x <x> y <y> width
 // <w> height <h>" (the memory as its first picture showed and after it idled a while), "ready",
-// "removed <memory>", "cycle <i> <memory>", "done"; "error <what>" and exit code 1 on failure.
+// "removed <memory>", "cycle <i> instance_ms <t> editor_ms <t, 0 without> <memory>", "done";
+// "error <what>" and exit code 1 on failure.
 #include "bench/linux/x_probe.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -343,15 +344,23 @@ void run_cycles (HOST_T& host, int count, bool with_editor)
 
     for (int i = 1; i <= count; ++i)
     {
+        auto started = now_ms();
         auto instance = host.make_instance();
+        const auto instance_ms = now_ms() - started;
+        auto editor_ms = 0.0;
 
         if (with_editor)
-            host.open_editor (*instance, { 0, 0 }, std::nullopt).reset();
+        {
+            started = now_ms();
+            auto window = host.open_editor (*instance, { 0, 0 }, std::nullopt);
+            editor_ms = now_ms() - started;
+        }
 
         instance.reset();
         // What the plug-in hands to the message loop on its way out runs before the next cycle.
         run_loop_for (20);
-        say ("cycle " + juce::String (i) + " " + memory());
+        say ("cycle " + juce::String (i) + " instance_ms " + juce::String (instance_ms, 2) + " editor_ms "
+             + juce::String (editor_ms, 2) + " " + memory());
     }
 }
 } // namespace
