@@ -6,7 +6,9 @@ LV2 yardsticks of cmake/benchmarks.cmake), measured in the same run. Figures, ne
    LV2PluginFormat, tests/hosts/instance_host.cpp), for each format and plug-in: the time to make
    an instance (the first one, which loads the library, and the median of 20 made, each prepared for
    48 kHz and 64 frames and run for one block, and removed again) and to open its editor at its own
-   size until its first picture is on the screen (median of the same 20); the memory each further
+   size until its first picture is on the screen (median of the same 20): "alone", as the only
+   instance, which the host makes with the plug-in's library and framework started afresh; and
+   "beside" 16 instances (median of those 16) and 4 editors (896 x 504) kept; the memory each further
    instance costs without an editor (16 kept: resident memory from /proc/self/status, and the heap
    the process has in use); and the memory each further editor costs (4 kept open side by side at
    896 x 504) as its first picture shows and once it has idled 3.5 s (the framework lets a
@@ -99,9 +101,11 @@ def summarise_host(result, cycles):
     return {
         "first_ms": result["first"]["ms"],
         "instance_ms": statistics.median(c["instance_ms"] for c in cycles["cycle"]),
+        "instance_beside_ms": statistics.median(i["ms"] for i in instances),
         "instance_rss": (last["rss"] - start["rss"]) / len(instances),
         "instance_heap": (last["heap"] - start["heap"]) / len(instances),
         "editor_ms": statistics.median(c["editor_ms"] for c in cycles["cycle"]),
+        "editor_beside_ms": statistics.median(e["ms"] for e in editors),
         "editor_shown_rss": statistics.mean(e["shown_rss"] - b["rss"] for e, b in zip(editors, before)),
         "editor_shown_heap": statistics.mean(e["shown_heap"] - b["heap"] for e, b in zip(editors, before)),
         "editor_idle_rss": (editors[-1]["rss"] - last["rss"]) / len(editors),
@@ -109,9 +113,11 @@ def summarise_host(result, cycles):
     }
 
 
-HOST_COLUMNS = (("first_ms", "first ms", "%.1f"), ("instance_ms", "ms/inst", "%.2f"),
+HOST_COLUMNS = (("first_ms", "first ms", "%.1f"), ("instance_ms", "ms/inst alone", "%.2f"),
+                ("instance_beside_ms", "beside", "%.2f"),
                 ("instance_rss", "kB/inst rss", "%.0f"), ("instance_heap", "kB/inst heap", "%.0f"),
-                ("editor_ms", "editor ms", "%.1f"), ("editor_shown_rss", "kB/ed shown rss", "%.0f"),
+                ("editor_ms", "editor ms alone", "%.1f"), ("editor_beside_ms", "beside", "%.1f"),
+                ("editor_shown_rss", "kB/ed shown rss", "%.0f"),
                 ("editor_shown_heap", "shown heap", "%.0f"), ("editor_idle_rss", "kB/ed idle rss", "%.0f"),
                 ("editor_idle_heap", "idle heap", "%.0f"))
 
