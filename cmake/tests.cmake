@@ -148,8 +148,9 @@ endif()
 file(GLOB_RECURSE sonvella_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
 # Benchmarks have their own program, the Windows program run under Wine is built by its own test,
 # and each fuzz harness is a program of its own (cmake/fuzz.cmake).
-# The audio tests' JACK client and callback watch are programs of their own (below).
-list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|audio|platform/url_scheme/windows/under_wine)/")
+# The audio tests' JACK client and callback watch and the hosts' plug-in host are programs of their
+# own (below).
+list(FILTER sonvella_test_sources EXCLUDE REGEX "/tests/(bench|fuzz|audio|hosts|platform/url_scheme/windows/under_wine)/")
 sonvella_platform_sources(sonvella_test_sources)
 
 add_executable(SonvellaTests ${sonvella_test_sources})
@@ -243,6 +244,18 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
     add_executable(SonvellaSignalFile "${CMAKE_SOURCE_DIR}/tests/audio/signal_file.cpp")
     target_link_libraries(SonvellaSignalFile PRIVATE PkgConfig::sndfile)
 
+    # A plug-in host of the tests on the framework's own hosting classes, which makes many instances
+    # in one process (tests/hosts/instance_host.cpp): a build of the modules of its own, with VST3
+    # and LV2 hosting, as any host has its own copy of whatever it is made with.
+    juce_add_console_app(SonvellaInstanceHost PRODUCT_NAME "SonvellaInstanceHost")
+    target_sources(SonvellaInstanceHost PRIVATE "${CMAKE_SOURCE_DIR}/tests/hosts/instance_host.cpp")
+    target_include_directories(SonvellaInstanceHost PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+    target_compile_definitions(SonvellaInstanceHost PRIVATE
+        JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1 JUCE_MODAL_LOOPS_PERMITTED=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0)
+    target_link_libraries(SonvellaInstanceHost PRIVATE
+        juce::juce_audio_processors juce::juce_recommended_config_flags SonvellaXProbe)
+    add_dependencies(SonvellaTests SonvellaInstanceHost)
+
     set(sonvella_host_env
         "SONVELLA_LV2_BUNDLE=$<TARGET_FILE_DIR:Sonvella_LV2>"
         "SONVELLA_LV2_BINARY=$<TARGET_FILE:Sonvella_LV2>"
@@ -250,6 +263,7 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
         "SONVELLA_SIGNAL_FILE=$<TARGET_FILE:SonvellaSignalFile>"
         "SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>"
         "SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>"
+        "SONVELLA_INSTANCE_HOST=$<TARGET_FILE:SonvellaInstanceHost>"
         "SONVELLA_DEV_BACKEND=$<$<TARGET_EXISTS:SonvellaDevBackend>:$<TARGET_FILE:SonvellaDevBackend>>"
         "SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL}"
         "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>"
@@ -274,7 +288,7 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
     endforeach()
     # The editor in a host window takes the display's pointer and keys, and the development
     # backend's port, as the end-to-end runs do: it runs alone.
-    set_tests_properties(hosts.jalv_editor hosts.jalv_accessibility PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(hosts.jalv_editor hosts.jalv_accessibility hosts.instances PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # The development backend against hostile requests, on a free loopback port of its own (so it

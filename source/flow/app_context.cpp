@@ -1,6 +1,5 @@
 #include "flow/app_context.h"
 
-#include "base/app_colours.h"
 #include "base/threads/message_thread_post.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,10 +11,6 @@ APP_CONTEXT_T::APP_CONTEXT_T (BACKEND_LINK_T backend_link)
 {
     text_inputs.max_load_factor (1.0f);
     text_inputs.rehash (8);
-
-    // The stand-alone window is built after the processor; this gives it the dark background.
-    juce::LookAndFeel::getDefaultLookAndFeel().setColour (juce::ResizableWindow::backgroundColourId,
-                                                          APP_BACKGROUND_COLOUR);
 
     // Replies of backend requests and update checks reach the view only through the message
     // thread: whichever wrapper makes a context (the stand-alone one or any plug-in host), posting

@@ -1,5 +1,6 @@
 #include "shell/plugin_processor.h"
 
+#include "base/app_colours.h"
 #include "shell/bus_layouts.h"
 #include "shell/plugin_editor.h"
 #include "shell/standalone_startup.h"
@@ -13,7 +14,16 @@ PLUGIN_PROCESSOR_T::PLUGIN_PROCESSOR_T (BACKEND_LINK_T backend_link)
       context (std::move (backend_link))
 {
     if (wrapperType == wrapperType_Standalone)
+    {
+        // The stand-alone window is built after the processor; this gives it the dark background.
+        // Elsewhere the editor's view holder does it as an editor is made: asking for the
+        // look-and-feel starts the framework's desktop (a connection to the display, and the
+        // desktop's settings programs asked for its scale), which a host that makes instances
+        // without editors, or renders without a display, should not pay for or meet.
+        juce::LookAndFeel::getDefaultLookAndFeel().setColour (juce::ResizableWindow::backgroundColourId,
+                                                              APP_BACKGROUND_COLOUR);
         run_standalone_startup (context);
+    }
 }
 
 PLUGIN_PROCESSOR_T::~PLUGIN_PROCESSOR_T()

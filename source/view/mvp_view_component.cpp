@@ -4,8 +4,6 @@
 #include "backend/auth/auth_session.h"
 #include "base/app_colours.h"
 #include "base/log/file_log.h"
-#include "base/named_resource.h"
-#include "base/text/strict_json.h"
 #include "base/threads/while_alive.h"
 #include "flow/app_context.h"
 #include "flow/signin/session_follow.h"
@@ -13,7 +11,7 @@
 #include "flow/view_states/view_state.h"
 #include "flow/view_states/view_state_machine.h"
 #include "view/controls/control_kinds.h"
-#include "view/design/design_parser.h"
+#include "view/design/design_document.h"
 #include "view/renderer/component_image_cache.h"
 #include "view/renderer/figma_node_renderer.h"
 
@@ -24,17 +22,6 @@ namespace sonvella
 namespace
 {
 constexpr int VIEW_TIMER_HZ = 10;
-constexpr const char* DESIGN_RESOURCE_NAME = "design_json";
-
-// One state tree of the parsed document. The parser reads the value the view already holds:
-// writing it back to text and parsing that again gives the same records at several times the cost.
-std::optional<FIGMA_NODE_T> parse_state_tree (const juce::var& value)
-{
-    if (! has_node_type (value))
-        return std::nullopt;
-
-    return parse_figma_node (value);
-}
 } // namespace
 
 MVP_VIEW_COMPONENT_T::MVP_VIEW_COMPONENT_T (APP_CONTEXT_T* context_to_use)
@@ -47,9 +34,8 @@ MVP_VIEW_COMPONENT_T::MVP_VIEW_COMPONENT_T (APP_CONTEXT_T* context_to_use)
     // A repaint with nothing changed copies the image; a change redraws only what it touched.
     setCachedComponentImage (new COMPONENT_IMAGE_CACHE_T (*this));
 
-    int size = 0;
-    const auto* data = get_named_resource (DESIGN_RESOURCE_NAME, size);
-    load_design_resource (data, size);
+    // Parsed by the first view of the process; every later one draws from the same records.
+    show_design (embedded_design());
 
     startTimerHz (VIEW_TIMER_HZ);
     context->current_state_changes.addChangeListener (this);
@@ -65,82 +51,44 @@ MVP_VIEW_COMPONENT_T::~MVP_VIEW_COMPONENT_T()
 
 void MVP_VIEW_COMPONENT_T::load_design_resource (const char* data, int size)
 {
-    if (data == nullptr || size <= 0)
-    {
-        status_text = "no embedded design.json";
-        repaint();
-        return;
-    }
-
-    // The block's own size counts, not a terminator; a NUL byte ends the text early.
-    load_design (juce::String::fromUTF8 (data, (int) ::strnlen (data, (size_t) size)));
+    show_design (read_design_block (data, size));
 }
 
 void MVP_VIEW_COMPONENT_T::load_design (const juce::String& design_text)
 {
-    juce::var document;
-    const auto result = parse_strict_json (design_text, document);
+    show_design (read_design_document (design_text));
+}
 
-    // JUCE counts arrays as objects too; only a JSON object can be the document.
-    if (result.failed() || document.getDynamicObject() == nullptr)
+void MVP_VIEW_COMPONENT_T::show_design (const std::shared_ptr<const DESIGN_DOCUMENT_T>& document)
+{
+    if (document->states.empty())
     {
-        status_text = "JSON parse failed: " + result.getErrorMessage();
+        status_text = document->status_text;
         repaint();
         return;
     }
 
-    const auto main_view = parse_state_tree (document);
-
-    if (! main_view.has_value())
-    {
-        status_text = "MAIN_VIEW parse failed";
-        repaint();
-        return;
-    }
-
-    add_state_view (MAIN_VIEW, *main_view);
-
-    if (auto* states = document.getProperty (design_key::additional_states, {}).getDynamicObject())
-    {
-        for (const auto& [name, value] : states->getProperties())
-        {
-            const auto state_name = name.toString();
-            const auto state = view_state_from_name (state_name);
-
-            if (! state.has_value())
-            {
-                log_line ("[mvp_view] additional_state '" + state_name
-                          + juce::String::fromUTF8 ("' not in VIEW_STATE_E \xe2\x80\x94 skipping"));
-                continue;
-            }
-
-            if (const auto node = parse_state_tree (value))
-                add_state_view (*state, *node);
-            else
-                log_line ("[mvp_view] additional_state '" + state_name + "' parse failed");
-        }
-    }
+    // A state listed again replaces the tree built before it.
+    for (const auto& tree : document->states)
+        add_state_view (tree.state, share_state_tree (document, tree));
 
     design_loaded = ! state_views.empty();
     update_visibility();
     repaint();
 }
 
-void MVP_VIEW_COMPONENT_T::add_state_view (int32_t state, const FIGMA_NODE_T& node)
+// The tree's renderers read the node records where the document keeps them; the tree keeps the
+// document alive.
+void MVP_VIEW_COMPONENT_T::add_state_view (int32_t state, const std::shared_ptr<const FIGMA_NODE_T>& node)
 {
+    const auto width = node->w;
+    const auto height = node->h;
     auto root = std::make_unique<FIGMA_NODE_RENDERER_T> (node, make_control_callback());
 
-    if (node.w <= 0.0f || node.h <= 0.0f)
-    {
-        log_line ("[mvp_view] state '" + view_state_name (state)
-                  + juce::String::fromUTF8 ("' has zero-sized root \xe2\x80\x94 skipping"));
-        return;
-    }
-
-    root->setBounds (0, 0, juce::roundToInt (node.w), juce::roundToInt (node.h));
+    root->setBounds (0, 0, juce::roundToInt (width), juce::roundToInt (height));
     addChildComponent (*root);
 
-    STATE_VIEW_T entry { std::move (root), node.w, node.h };
+    STATE_VIEW_T entry { std::move (root), width, height };
     fit_state_view (entry);
     state_views[state] = std::move (entry);
 }

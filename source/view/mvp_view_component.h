@@ -1,9 +1,9 @@
-// The main view: builds one renderer tree per view state of the embedded design, shows the
-// tree of the active state letterboxed into its bounds, follows the context's current state as
-// soon as the context reports a change (with a 10 Hz timer as the safety net for changes made
-// without a report) and routes control events to the text inputs or the view state machine. What
-// it shows is kept in an image between repaints. The focus ring of its controls shows only while
-// the keyboard is in use in it.
+// The main view: builds one renderer tree per view state of the embedded design (read once per
+// process and shared by every main view), shows the tree of the active state letterboxed into its
+// bounds, follows the context's current state as soon as the context reports a change (with a
+// 10 Hz timer as the safety net for changes made without a report) and routes control events to
+// the text inputs or the view state machine. What it shows is kept in an image between repaints.
+// The focus ring of its controls shows only while the keyboard is in use in it.
 #pragma once
 
 #include "view/controls/control_event.h"
@@ -19,6 +19,7 @@ namespace sonvella
 {
 class APP_CONTEXT_T;
 class FIGMA_NODE_RENDERER_T;
+struct DESIGN_DOCUMENT_T;
 class SESSION_FOLLOWER_T;
 struct FIGMA_NODE_T;
 
@@ -57,10 +58,12 @@ private:
     // Shows the context's current state when it is not the one shown.
     void follow_current_state();
 
-    // Loads the design from the embedded block, or notes that there is none.
+    // Shows the design in a data block, or notes that there is none.
     void load_design_resource (const char* data, int size);
     void load_design (const juce::String& design_text);
-    void add_state_view (int32_t state, const FIGMA_NODE_T& node);
+    // Builds a tree for each state of the document, or keeps the reason it has none.
+    void show_design (const std::shared_ptr<const DESIGN_DOCUMENT_T>& document);
+    void add_state_view (int32_t state, const std::shared_ptr<const FIGMA_NODE_T>& node);
     void fit_state_view (STATE_VIEW_T& entry);
     // Tells the entry's tree whether its design units lie on whole screen pixels at `screen_scale`
     // screen pixels per unit of the view.

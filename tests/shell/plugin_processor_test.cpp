@@ -135,8 +135,6 @@ TEST (APP_CONTEXT, StartsWithItsInitialValues)
     EXPECT_FALSE (context.signed_in.load());
     EXPECT_TRUE (context.text_inputs.empty());
     EXPECT_GE (context.text_inputs.bucket_count(), 8u);
-    EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-               juce::Colour (0xff111418));
 }
 
 TEST (APP_CONTEXT, RepliesReachTheMessageThreadInEveryWrapper)

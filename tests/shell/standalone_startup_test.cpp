@@ -62,6 +62,9 @@ TEST (STANDALONE_STARTUP, ProcessWideInstancesAreMadeOnceAndTheMenuModelPerProce
     const auto desktop_entries = home.folder.getChildFile (".local/share/applications");
 
     auto first = make_standalone_processor();
+    // The window, built after the processor, takes the dark background.
+    EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+               juce::Colour (0xff111418));
     ASSERT_NE (file_logger_instance(), nullptr);
     ASSERT_NE (updater_instance(), nullptr);
     EXPECT_TRUE (updater_instance()->is_initialised());
@@ -179,8 +182,14 @@ TEST (STANDALONE_STARTUP, OutsideTheStandaloneWrapperNothingIsMade)
 {
     test::TEMP_HOME_T home;
     PLUGIN_PROCESSOR_T processor;
+    // Nor is the framework's look-and-feel touched, whose first use starts the framework's desktop
+    // (a display connection, the desktop's scale asked of its settings programs): the editor's
+    // holder gives it the dark background as an editor is made.
+    const auto background = [] { return juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId); };
+    EXPECT_NE (background(), juce::Colour (0xff111418));
     // The editor's view looks for a stored session as it opens: finding none leaves no folder.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_EQ (background(), juce::Colour (0xff111418));
 
     EXPECT_EQ (file_logger_instance(), nullptr);
     EXPECT_EQ (updater_instance(), nullptr);

@@ -4,6 +4,7 @@
 #include "support/message_loop.h"
 #include "support/temp_home.h"
 #include "support/visible_states.h"
+#include "view/design/design_document.h"
 #include "view/mvp_view_access.h"
 #include "view/mvp_view_component.h"
 #include "view/renderer/figma_node_renderer.h"
@@ -331,6 +332,30 @@ TEST (MVP_VIEW, DesignFailuresBecomeTheStatusText)
     MVP_VIEW_COMPONENT_T no_resource (&context);
     test::MVP_VIEW::load_design_resource (no_resource, nullptr, 0);
     EXPECT_EQ (test::MVP_VIEW::status_text (no_resource), "no embedded design.json");
+}
+
+TEST (MVP_VIEW, EveryViewDrawsFromTheOneParsedDesign)
+{
+    test::TEMP_HOME_T home;
+    const auto design = embedded_design();
+    ASSERT_EQ (embedded_design(), design);
+    ASSERT_EQ (design->states.size(), 10u);
+    const auto holders = design.use_count();
+
+    {
+        // Two instances' views, as in a host: each state tree of each view holds the one document
+        // (no copy of it) and reads its records where they lie.
+        APP_CONTEXT_T first_context, second_context;
+        MVP_VIEW_COMPONENT_T first (&first_context), second (&second_context);
+        EXPECT_EQ (design.use_count(), holders + 2 * 10);
+
+        for (const auto* view : { &first, &second })
+            for (const auto& tree : design->states)
+                EXPECT_EQ (test::MVP_VIEW::state_views (*view).at (tree.state).root->getWidth(), juce::roundToInt (tree.root.w));
+    }
+
+    // Closed editors let go of it; the process keeps it for the next one.
+    EXPECT_EQ (design.use_count(), holders);
 }
 
 TEST (MVP_VIEW, PaintsTheStatusMessageOnlyWhenNoDesignIsShown)

@@ -1,5 +1,7 @@
 #include "view/renderer/component_image_cache.h"
 
+#include "view/renderer/page_image.h"
+
 #include <cmath>
 
 namespace sonvella
@@ -34,12 +36,23 @@ void COMPONENT_IMAGE_CACHE_T::paint (juce::Graphics& g)
         return;
     }
 
+    // A window that paints once and then idles (an editor opened in a host and left alone) needs
+    // no copy of its pixels: the image is made at the second paint within the keeping time.
+    if (image.isNull() && ! painted_lately)
+    {
+        painted_lately = true;
+        owner.paintEntireComponent (g, false);
+        startTimer (KEEP_IDLE_IMAGE_MS);
+        return;
+    }
+
     const auto bounds = owner.getLocalBounds();
     const auto image_bounds = bounds * scale;
 
     if (image.getBounds() != image_bounds)
     {
-        image = juce::Image (juce::Image::RGB, juce::jmax (1, image_bounds.getWidth()), juce::jmax (1, image_bounds.getHeight()), false);
+        // Made and dropped with the window, so its pages go back to the system with it.
+        image = make_page_image (juce::Image::RGB, juce::jmax (1, image_bounds.getWidth()), juce::jmax (1, image_bounds.getHeight()));
         valid_area.clear();
     }
 
@@ -57,6 +70,12 @@ void COMPONENT_IMAGE_CACHE_T::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / static_cast<float> (scale)), false);
+    startTimer (KEEP_IDLE_IMAGE_MS);
+}
+
+void COMPONENT_IMAGE_CACHE_T::timerCallback()
+{
+    releaseResources();
 }
 
 bool COMPONENT_IMAGE_CACHE_T::invalidateAll()
@@ -73,7 +92,9 @@ bool COMPONENT_IMAGE_CACHE_T::invalidate (const juce::Rectangle<int>& area)
 
 void COMPONENT_IMAGE_CACHE_T::releaseResources()
 {
+    stopTimer();
     image = {};
     valid_area.clear();
+    painted_lately = false;
 }
 } // namespace sonvella

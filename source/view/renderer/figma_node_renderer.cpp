@@ -81,16 +81,23 @@ bool always_fills_its_box (const FIGMA_NODE_T& node, bool draws_icon)
 } // namespace
 
 FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback)
-    : FIGMA_NODE_RENDERER_T (node_to_draw, std::move (callback), true)
+    : FIGMA_NODE_RENDERER_T (std::make_shared<const FIGMA_NODE_T> (node_to_draw), std::move (callback))
 {
 }
 
-FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback, bool is_root)
-    : node (node_to_draw),
+FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const std::shared_ptr<const FIGMA_NODE_T>& shared_node, CONTROL_CALLBACK_T callback)
+    : FIGMA_NODE_RENDERER_T (shared_node, *shared_node, std::move (callback))
+{
+}
+
+FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (std::shared_ptr<const FIGMA_NODE_T> kept, const FIGMA_NODE_T& node_to_draw,
+                                              CONTROL_CALLBACK_T callback)
+    : kept_tree (std::move (kept)),
+      node (node_to_draw),
       control_callback (std::move (callback)),
       is_interactive (node.interactive),
       kind_behaviour (control_kind_for (node.kind)),
-      is_tree_root (is_root)
+      is_tree_root (kept_tree != nullptr)
 {
     setInterceptsMouseClicks (is_interactive, true);
     set_up_keyboard();
@@ -106,7 +113,7 @@ FIGMA_NODE_RENDERER_T::FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, 
 
     for (const auto& child_node : node.children)
     {
-        std::unique_ptr<FIGMA_NODE_RENDERER_T> child (new FIGMA_NODE_RENDERER_T (child_node, control_callback, false));
+        std::unique_ptr<FIGMA_NODE_RENDERER_T> child (new FIGMA_NODE_RENDERER_T (nullptr, child_node, control_callback));
         child->setBounds (juce::roundToInt (child_node.x),
                           juce::roundToInt (child_node.y),
                           juce::roundToInt (child_node.w),

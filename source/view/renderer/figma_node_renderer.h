@@ -25,6 +25,9 @@ class FIGMA_NODE_RENDERER_T : public juce::Component
 public:
     // Copies the node, takes the callback and builds the whole subtree below the node.
     FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback);
+    // Draws a node tree that others share (the design document's), read where it lies and kept
+    // alive by the tree's root; builds the whole subtree below the node.
+    FIGMA_NODE_RENDERER_T (const std::shared_ptr<const FIGMA_NODE_T>& shared_node, CONTROL_CALLBACK_T callback);
     ~FIGMA_NODE_RENDERER_T() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
@@ -90,10 +93,14 @@ private:
     // What a screen reader is told about the node reads the state below.
     friend class NODE_ACCESSIBILITY_HANDLER_T;
 
-    // Builds a renderer inside a tree (`is_root` false) or a tree's root.
-    FIGMA_NODE_RENDERER_T (const FIGMA_NODE_T& node_to_draw, CONTROL_CALLBACK_T callback, bool is_root);
+    // Builds a renderer of a node that `kept` keeps alive: a tree's root keeps the whole node tree,
+    // a renderer inside it (`kept` empty) relies on the root.
+    FIGMA_NODE_RENDERER_T (std::shared_ptr<const FIGMA_NODE_T> kept, const FIGMA_NODE_T& node_to_draw,
+                           CONTROL_CALLBACK_T callback);
 
-    const FIGMA_NODE_T node;
+    // Declared first: the node records below are read from it.
+    const std::shared_ptr<const FIGMA_NODE_T> kept_tree;
+    const FIGMA_NODE_T& node;
     CONTROL_CALLBACK_T control_callback;
     const bool is_interactive;
     juce::Path icon_path;

@@ -14,34 +14,36 @@ void TEXT_LAYOUT_CACHE_T::draw_fitted_text (juce::Graphics& g,
     if (text_to_draw.isEmpty() || area.isEmpty() || ! g.clipRegionIntersects (area))
         return;
 
-    const auto same_layout = has_layout
-        && text == text_to_draw
-        && font == font_to_use
-        && width == area.getWidth()
-        && height == area.getHeight()
-        && justification == justification_to_use
-        && maximum_lines == maximum_lines_to_use
-        && juce::exactlyEqual (minimum_horizontal_scale, minimum_horizontal_scale_to_use);
+    const auto same_layout = layout != nullptr
+        && layout->text == text_to_draw
+        && layout->font == font_to_use
+        && layout->width == area.getWidth()
+        && layout->height == area.getHeight()
+        && layout->justification == justification_to_use
+        && layout->maximum_lines == maximum_lines_to_use
+        && juce::exactlyEqual (layout->minimum_horizontal_scale, minimum_horizontal_scale_to_use);
 
     if (! same_layout)
     {
-        text = text_to_draw;
-        font = font_to_use;
-        width = area.getWidth();
-        height = area.getHeight();
-        justification = justification_to_use;
-        maximum_lines = maximum_lines_to_use;
-        minimum_horizontal_scale = minimum_horizontal_scale_to_use;
+        if (layout == nullptr)
+            layout.reset (new LAYOUT_T { {}, font_to_use, 0, 0, justification_to_use, 1, 0.0f, {} });
+
+        layout->text = text_to_draw;
+        layout->font = font_to_use;
+        layout->width = area.getWidth();
+        layout->height = area.getHeight();
+        layout->justification = justification_to_use;
+        layout->maximum_lines = maximum_lines_to_use;
+        layout->minimum_horizontal_scale = minimum_horizontal_scale_to_use;
 
         // drawFittedText lays its text out at the origin and draws it moved to the area.
-        glyphs.clear();
-        glyphs.addFittedText (font, text, 0.0f, 0.0f,
-                              static_cast<float> (width), static_cast<float> (height),
-                              justification, maximum_lines, minimum_horizontal_scale);
-        has_layout = true;
+        layout->glyphs.clear();
+        layout->glyphs.addFittedText (font_to_use, text_to_draw, 0.0f, 0.0f,
+                                      static_cast<float> (layout->width), static_cast<float> (layout->height),
+                                      justification_to_use, maximum_lines_to_use, minimum_horizontal_scale_to_use);
         ++layout_count;
     }
 
-    glyphs.draw (g, juce::AffineTransform::translation (static_cast<float> (area.getX()), static_cast<float> (area.getY())));
+    layout->glyphs.draw (g, juce::AffineTransform::translation (static_cast<float> (area.getX()), static_cast<float> (area.getY())));
 }
 } // namespace sonvella

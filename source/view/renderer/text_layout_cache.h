@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
+
 namespace sonvella
 {
 class TEXT_LAYOUT_CACHE_T
@@ -23,15 +25,21 @@ public:
     int get_layout_count() const noexcept { return layout_count; }
 
 private:
-    bool has_layout = false;
-    juce::String text;
-    juce::Font font { juce::FontOptions() };
-    int width = 0;
-    int height = 0;
-    juce::Justification justification { juce::Justification::centred };
-    int maximum_lines = 1;
-    float minimum_horizontal_scale = 0.0f;
-    juce::GlyphArrangement glyphs;
+    // The text last laid out and how. Made at the first layout: most renderers draw no text, and an
+    // empty glyph arrangement already holds room for a hundred glyphs.
+    struct LAYOUT_T
+    {
+        juce::String text;
+        juce::Font font;
+        int width = 0;
+        int height = 0;
+        juce::Justification justification;
+        int maximum_lines = 1;
+        float minimum_horizontal_scale = 0.0f;
+        juce::GlyphArrangement glyphs;
+    };
+
+    std::unique_ptr<LAYOUT_T> layout;
     int layout_count = 0;
 };
 } // namespace sonvella

@@ -3,7 +3,8 @@
 --   instances.lua <session folder> <session name> <plug-in type: LV2 or VST3> <plug-in name or id>
 --                 <instances> <rounds>
 -- Prints "start rss <kB>", then for every round "round <n> added rss <kB> ms <time to add them>"
--- and "round <n> removed rss <kB> ms <time to remove them>", and last "done". Resident memory is
+-- and "round <n> removed rss <kB> ms <time to remove them>", with "each <n> <ms> ..." after the
+-- first, the time to make and add each instance; last "done". Resident memory is
 -- VmRSS of /proc/self/status: this process is Ardour itself.
 
 -- One line of output, its fields separated by tabs (names may hold spaces).
@@ -49,14 +50,18 @@ say ("start", "rss", resident_kb ())
 
 for round = 1, rounds do
 	local added = {}
+	local each = {}
 	local started = milliseconds ()
 	for i = 1, instances do
+		local before = milliseconds ()
 		local plugin = ARDOUR.LuaAPI.new_plugin (Session, id, ARDOUR.PluginType[kind], "")
 		assert (not plugin:isnil (), "cannot make instance " .. i)
 		assert (track:add_processor_by_index (plugin, 0, nil, true) == 0, "cannot add instance " .. i)
 		added[i] = plugin
+		each[i] = string.format ("%.3f", milliseconds () - before)
 	end
 	say ("round", round, "added", "rss", resident_kb (), "ms", milliseconds () - started)
+	say ("each", round, table.unpack (each))
 
 	started = milliseconds ()
 	for i = 1, instances do
