@@ -254,7 +254,6 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
         JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1 JUCE_MODAL_LOOPS_PERMITTED=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0)
     target_link_libraries(SonvellaInstanceHost PRIVATE
         juce::juce_audio_processors juce::juce_recommended_config_flags SonvellaXProbe)
-    add_dependencies(SonvellaTests SonvellaInstanceHost)
 
     set(sonvella_host_env
         "SONVELLA_LV2_BUNDLE=$<TARGET_FILE_DIR:Sonvella_LV2>"
@@ -269,7 +268,8 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
         "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>"
         "PYTHONDONTWRITEBYTECODE=1")
     set(sonvella_host_targets
-        Sonvella_LV2 Sonvella_VST3 Sonvella_Standalone SonvellaSignalFile SonvellaJackProbe SonvellaAudioCallbackWatch)
+        Sonvella_LV2 Sonvella_VST3 Sonvella_Standalone SonvellaSignalFile SonvellaJackProbe SonvellaAudioCallbackWatch
+        SonvellaInstanceHost)
     if(TARGET SonvellaDevBackend)
         list(APPEND sonvella_host_targets SonvellaDevBackend)
     endif()
