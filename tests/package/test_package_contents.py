@@ -219,9 +219,12 @@ class PACKAGE_CONTENTS_TEST(unittest.TestCase):
         self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
         self.assertEqual(component.find("releases/release").get("version"), project_version())
 
-        # The README's screenshots, published under the website, each at its real size.
-        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
-            readme = f.read()
+        # The screenshots the README and the documents show, published under the website, each at its
+        # real size.
+        shown = ""
+        for document in ["README.md"] + sorted(glob.glob(os.path.join("docs", "*.md"), root_dir=SOURCE_DIR)):
+            with open(os.path.join(SOURCE_DIR, document), encoding="utf-8") as f:
+                shown += f.read()
         shots = component.findall("screenshots/screenshot")
         self.assertEqual(shots[0].get("type"), "default")
         for shot in shots:
@@ -230,7 +233,7 @@ class PACKAGE_CONTENTS_TEST(unittest.TestCase):
             with self.subTest(screenshot=name):
                 self.assertEqual(image.text, website + "/screenshots/" + name)
                 local = os.path.join(SOURCE_DIR, "docs", "screenshots", name)
-                self.assertIn("docs/screenshots/" + name, readme)
+                self.assertIn("screenshots/" + name, shown)
                 width, height = png_header(local)[:2]
                 self.assertEqual((image.get("width"), image.get("height")), (str(width), str(height)))
                 self.assertTrue(shot.findtext("caption"))
