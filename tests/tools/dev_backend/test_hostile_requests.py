@@ -495,6 +495,12 @@ class SLOW_AND_FLOODING_CLIENTS_TEST(BACKEND_TEST):
             idle = [CLIENT_T(backend.port, connect_within=2.0) for _ in range(self.MAX_CONNECTIONS)]
         finally:
             os.kill(backend.process.pid, signal.SIGCONT)
+        # The backend accepts the idle ones from now on and drops them when their time is up, no
+        # sooner than REQUEST_TIME from now: the flood must be over by then, or its connections would
+        # take the freed slots and each wait out its own time. A machine that stalls long enough to
+        # leave no time for the flood sends fewer connections, never hangs.
+        slots_free_at = time.monotonic() + self.REQUEST_TIME - 0.5
+
         # Once all slots are taken (the backend has accepted them all), every further connection
         # gets its 503 at once, however many come.
         def refused():
@@ -505,7 +511,7 @@ class SLOW_AND_FLOODING_CLIENTS_TEST(BACKEND_TEST):
         wait_for(refused, "the connection cap to be reached")
         flood = []
         start = time.monotonic()
-        for _ in range(500):
+        while len(flood) < 500 and time.monotonic() < slots_free_at:
             client = CLIENT_T(backend.port)
             client.poll_end(wait=DEADLINE)
             flood.append(client)
@@ -513,11 +519,11 @@ class SLOW_AND_FLOODING_CLIENTS_TEST(BACKEND_TEST):
         flood_s = time.monotonic() - start
         grown = status_of(backend.process.pid, "VmRSS") - before
         threads = status_of(backend.process.pid, "Threads")
-        slowest = max(client.ended_after for client in flood)
-        self.report("500 connections over the cap", all_refused_in_s="%.2f" % flood_s, slowest_refusal_s="%.3f" % slowest,
-                    rss_growth_kb=grown, threads="%d->%d" % (threads_before, threads))
+        slowest = max((client.ended_after for client in flood), default=0.0)
+        self.report("%d connections over the cap" % len(flood), all_refused_in_s="%.2f" % flood_s,
+                    slowest_refusal_s="%.3f" % slowest, rss_growth_kb=grown, threads="%d->%d" % (threads_before, threads))
         self.assertTrue(all(client.status() in (503, 0) for client in flood))
-        self.assertGreater(len([client for client in flood if client.status() == 503]), 400)
+        self.assertGreater(len([client for client in flood if client.status() == 503]), 0.8 * len(flood))
         self.assertLess(slowest, 2.0)
         self.assertLess(grown, self.MEMORY_SLACK_KB)
         self.assertLessEqual(threads, self.MAX_CONNECTIONS + 4)
