@@ -71,7 +71,10 @@ struct SEEN_FILE_T
 
     bool operator== (const SEEN_FILE_T& other) const
     {
-        return path == other.path && read == other.read && bytes == other.bytes;
+        // Two empty blocks are compared by size alone: the framework's comparison hands their null
+        // data to memcmp.
+        return path == other.path && read == other.read && bytes.getSize() == other.bytes.getSize()
+            && (bytes.isEmpty() || bytes == other.bytes);
     }
 };
 
