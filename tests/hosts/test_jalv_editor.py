@@ -225,6 +225,26 @@ class JALV_EDITOR_TEST(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.home.folder, ".config", "Sonvella", "sonvella.log")))
         self.assertFalse(os.path.exists(os.path.join(self.home.folder, ".local", "share", "applications")))
 
+    def start_backend(self, *options):
+        """The development backend on its fixed port, inviting INVITED; skips the test without one."""
+        if not has_dev_backend():
+            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
+        invites = os.path.join(self.home.folder, "invites")
+        with open(invites, "w") as f:
+            f.write(INVITED + "\n")
+        backend = DEV_BACKEND_T(self.home.folder, ["--invite-file", invites, *options])
+        self.addCleanup(backend.close)
+        return backend
+
+    def agree_up_to_sign_in(self, editor):
+        """From the welcome screen through the agreements to the e-mail sign-in screen."""
+        editor.click(*GET_STARTED)
+        editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
+        editor.click(*ACCEPT_PRIVACY)
+        editor.click(*ACCEPT_TERMS)
+        editor.click(*CONTINUE)
+        editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_EMAIL")
+
     def test_shows_the_welcome_screen_and_get_started_leads_on(self):
         editor = self.start_editor()
         self.assertEqual(editor.geometry()[2:], (1280, 720))
@@ -258,21 +278,9 @@ class JALV_EDITOR_TEST(unittest.TestCase):
         editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
 
     def test_an_email_sign_in_in_the_host_ends_on_the_main_view(self):
-        if not has_dev_backend():
-            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
-        invites = os.path.join(self.home.folder, "invites")
-        with open(invites, "w") as f:
-            f.write(INVITED + "\n")
-        backend = DEV_BACKEND_T(self.home.folder, ["--invite-file", invites])
-        self.addCleanup(backend.close)
-
+        backend = self.start_backend()
         editor = self.start_editor()
-        editor.click(*GET_STARTED)
-        editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
-        editor.click(*ACCEPT_PRIVACY)
-        editor.click(*ACCEPT_TERMS)
-        editor.click(*CONTINUE)
-        editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_EMAIL")
+        self.agree_up_to_sign_in(editor)
 
         # The keys go to the host's window; the editor takes them once its field is clicked.
         editor.focus_host_window()
@@ -294,14 +302,7 @@ class JALV_EDITOR_TEST(unittest.TestCase):
     def test_a_google_sign_in_ends_in_the_stand_alone_program_and_the_open_editor_follows(self):
         """A host cannot take the page's sonvella:// link: the desktop starts the stand-alone program
         with it, which stores the session."""
-        if not has_dev_backend():
-            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
-        invites = os.path.join(self.home.folder, "invites")
-        with open(invites, "w") as f:
-            f.write(INVITED + "\n")
-        backend = DEV_BACKEND_T(self.home.folder, ["--invite-file", invites,
-                                                   "--fail", "/launch/auth/google/poll=slow:%d" % HELD_POLL_MS])
-        self.addCleanup(backend.close)
+        backend = self.start_backend("--fail", "/launch/auth/google/poll=slow:%d" % HELD_POLL_MS)
         bin_dir = os.path.join(self.home.folder, "bin")
         os.makedirs(bin_dir)
         record = os.path.join(self.home.folder, "browser_calls")
@@ -314,12 +315,7 @@ class JALV_EDITOR_TEST(unittest.TestCase):
         base = "http://127.0.0.1:%d" % backend.port
 
         editor = self.start_editor()
-        editor.click(*GET_STARTED)
-        editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
-        editor.click(*ACCEPT_PRIVACY)
-        editor.click(*ACCEPT_TERMS)
-        editor.click(*CONTINUE)
-        editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_EMAIL")
+        self.agree_up_to_sign_in(editor)
         editor.click(*GOOGLE)
         editor.wait_for_log("[auth] opening Google OAuth URL in default browser")
         state = backend.wait_for_match(r"google/url: pending sign-in (\S+);").group(1)
