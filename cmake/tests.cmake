@@ -87,17 +87,18 @@ add_test(NAME docs.refuse_unlisted_package
 set_tests_properties(docs.refuse_unlisted_package PROPERTIES PASS_REGULAR_EXPRESSION
     ":\n\n    run_packages: ccache is listed but not installed\n    test_packages: xdotool is installed but not listed\n    other_packages: listed, but [^\n]* has no such list\n\n")
 
-# Comments name folders and files that exist; the check refuses a fixture's comments that name a
-# folder and a tool that are gone, and passes over patterns, addresses and quoted text.
-add_test(NAME docs.comment_folders_exist
+# Comments and documents name folders and files that exist; the check refuses a fixture's
+# comments that name a folder and a tool that are gone and its guide's path and link to files that
+# are not there, and passes over patterns, addresses and quoted text.
+add_test(NAME docs.named_paths_exist
     COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}" "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
-            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_comment_folders.cmake")
-add_test(NAME docs.refuse_comment_naming_a_missing_folder
-    COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}/tests/docs/fixtures/comment_folders"
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_named_paths.cmake")
+add_test(NAME docs.refuse_missing_path
+    COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}/tests/docs/fixtures/named_paths"
             "-DLAYERS_FILE=${CMAKE_SOURCE_DIR}/cmake/layers.cmake"
-            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_comment_folders.cmake")
-set_tests_properties(docs.refuse_comment_naming_a_missing_folder PROPERTIES PASS_REGULAR_EXPRESSION
-    ":\n\n    cmake/rules\\.cmake: tools/gone\\.sh\n    source/platform/browser/launch\\.h: platform/linux\n\n")
+            -P "${CMAKE_SOURCE_DIR}/tools/docs/check_named_paths.cmake")
+set_tests_properties(docs.refuse_missing_path PROPERTIES PASS_REGULAR_EXPRESSION
+    ":\n\n    cmake/rules\\.cmake:1: tools/gone\\.sh\n    source/platform/browser/launch\\.h:1: platform/linux\n    docs/guide\\.md:7: source/platform/browser/open\\.h\n    docs/guide\\.md:7: setup\\.md\n\n")
 
 # A row of the view state machine's transition table that leaves out a state does not compile.
 if(NOT MSVC)
