@@ -1,5 +1,5 @@
 # Benchmarks print figures, never pass or fail; they are built beside the tests and run by hand
-# (README, "Benchmarks").
+# (docs/benchmarks.md).
 find_package(benchmark QUIET)
 file(GLOB sonvella_bench_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/bench/*.cpp")
 

@@ -19,7 +19,7 @@ string(REGEX REPLACE "\\.$" "" SONVELLA_SUMMARY "${SONVELLA_TAG_LINE}")
 # JUCE gives every window the X class of the application's name, the product name: the launcher
 # matches the running window to its entry by it.
 set(SONVELLA_WINDOW_CLASS "Sonvella")
-# The README's screenshots, as the website publishes them.
+# The screenshots of docs/resources.md, as the website publishes them.
 set(SONVELLA_SCREENSHOTS_URL "${SONVELLA_WEBSITE_URL}/screenshots")
 
 set(desktop_dir "${CMAKE_BINARY_DIR}/desktop")

@@ -52,7 +52,7 @@ endif()
 # The program takes MIDI without acting on it, so its VST3 plug-in offers no parameters. JUCE's VST3
 # wrapper would otherwise add 2,080 of them to every instance (each of 130 controllers on each of
 # 16 MIDI channels, the VST3 way of passing controllers in) and hosts make an automatable control
-# of each: in Ardour 7 that came to 6.4 MB of memory per instance, an empty JUCE plug-in's as much.
+# of each: in Ardour 7 that came to 7.2 MB of memory per instance (6.3 MB for an empty JUCE plug-in).
 # Notes and the other MIDI events still pass through.
 if(TARGET Sonvella_VST3)
     target_compile_definitions(Sonvella_VST3 PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
