@@ -18,15 +18,6 @@ juce::MemoryBlock lookup (const char* name)
     const auto* data = get_named_resource (name, size);
     return data == nullptr ? juce::MemoryBlock() : juce::MemoryBlock (data, (size_t) size);
 }
-
-// The generated lookup's hash: h = 31 h + byte, bytes taken as signed, wrapping at 2^32.
-uint32_t resource_hash (const char* name)
-{
-    uint32_t hash = 0;
-    for (; *name != 0; ++name)
-        hash = 31u * hash + (uint32_t) (int32_t) (signed char) *name;
-    return hash;
-}
 } // namespace
 
 TEST (NAMED_RESOURCE, EachResourceIsTheBytesOfItsFile)
@@ -45,24 +36,14 @@ TEST (NAMED_RESOURCE, EachResourceIsTheBytesOfItsFile)
 
 TEST (NAMED_RESOURCE, UnknownEmptyAndNullNamesYieldNothing)
 {
-    for (const char* name : { "design.json", "Design_json", "DESIGN_JSON", "design_json ", "", (const char*) nullptr })
+    // "design_jspO" has design_json's hash in the generated lookup (h = 31 h + byte: "o" + 1 and
+    // "n" - 31), and "design_jso" is a held name's start.
+    for (const char* name : { "design.json", "Design_json", "DESIGN_JSON", "design_json ", "design_jspO", "design_jso", "", (const char*) nullptr })
     {
         int size = 99;
         EXPECT_EQ (get_named_resource (name, size), nullptr) << (name == nullptr ? "null" : name);
         EXPECT_EQ (size, 0);
     }
-}
-
-TEST (NAMED_RESOURCE, MatchIsDecidedByTheNameHash)
-{
-    EXPECT_EQ (resource_hash ("design_json"), 0xca2c4ac9u);
-    EXPECT_EQ ((int32_t) resource_hash ("design_json"), -903066935);
-    EXPECT_EQ (resource_hash ("DSAPub_pem"), 0xab09d2e4u);
-    EXPECT_EQ ((int32_t) resource_hash ("DSAPub_pem"), -1425419548);
-
-    // "o" + 1 and "n" - 31 leave the hash unchanged: the lookup answers with design_json.
-    ASSERT_EQ (resource_hash ("design_jspO"), resource_hash ("design_json"));
-    EXPECT_EQ (lookup ("design_jspO"), lookup ("design_json"));
 }
 
 TEST (NAMED_RESOURCE, ImageAndKeyHaveTheirFormats)
