@@ -24,7 +24,7 @@ int main (int argc, char** argv)
     sonvella::MVP_VIEW_COMPONENT_T view (&context);
     view.setSize (width, height);
 
-    for (int32_t state = sonvella::MAIN_VIEW; state <= sonvella::RECORDINGS_VIEW; ++state)
+    for (int32_t state = 0; state < sonvella::VIEW_STATE_COUNT; ++state)
     {
         context.current_state = state;
         view.timerCallback();

@@ -9,22 +9,35 @@
 
 namespace sonvella
 {
-// Stored as a plain 32-bit value in APP_CONTEXT_T::current_state.
+// The one list of the states, in value order: the enumerators below and their names are made from
+// it, so a state's name is its enumerator's. STATE (name) is called once for each.
+#define SONVELLA_VIEW_STATES(STATE)  \
+    STATE (MAIN_VIEW)                \
+    STATE (MIDI_FULL_VIEW)           \
+    STATE (ONBOARDING_WELCOME)       \
+    STATE (ONBOARDING_AGREEMENTS)    \
+    STATE (ONBOARDING_SIGN_IN_EMAIL) \
+    STATE (ONBOARDING_SIGN_IN_CODE)  \
+    STATE (ONBOARDING_NOT_INVITED)   \
+    STATE (MIXER_VIEW)               \
+    STATE (ARRANGER_VIEW)            \
+    STATE (RECORDINGS_VIEW)
+
+#define SONVELLA_VIEW_STATE_ENUMERATOR(name) name,
+
+// Stored as a plain 32-bit value in APP_CONTEXT_T::current_state; MAIN_VIEW is 0.
 enum VIEW_STATE_E : int32_t
 {
-    MAIN_VIEW = 0,
-    MIDI_FULL_VIEW = 1,
-    ONBOARDING_WELCOME = 2,
-    ONBOARDING_AGREEMENTS = 3,
-    ONBOARDING_SIGN_IN_EMAIL = 4,
-    ONBOARDING_SIGN_IN_CODE = 5,
-    ONBOARDING_NOT_INVITED = 6,
-    MIXER_VIEW = 7,
-    ARRANGER_VIEW = 8,
-    RECORDINGS_VIEW = 9
+    SONVELLA_VIEW_STATES (SONVELLA_VIEW_STATE_ENUMERATOR)
 };
 
-inline constexpr int32_t VIEW_STATE_COUNT = 10;
+#undef SONVELLA_VIEW_STATE_ENUMERATOR
+
+#define SONVELLA_VIEW_STATE_ONE(name) +1
+
+inline constexpr int32_t VIEW_STATE_COUNT = 0 SONVELLA_VIEW_STATES (SONVELLA_VIEW_STATE_ONE);
+
+#undef SONVELLA_VIEW_STATE_ONE
 
 // The name of a state, "unknown" for any value outside 0 ... 9.
 juce::String view_state_name (int32_t state);

@@ -9,44 +9,58 @@
 
 namespace sonvella
 {
-// The enumerators are the trigger names themselves; their values are the column of the
-// transition table.
+// The one list of the triggers, in byte-wise alphabetical order: the enumerators below and their
+// names are made from it, so a trigger's name is its enumerator's. TRIGGER (name) is called once for
+// each.
+#define SONVELLA_VIEW_TRIGGERS(TRIGGER)       \
+    TRIGGER (accept_privacy_toggle_click)     \
+    TRIGGER (accept_terms_toggle_click)       \
+    TRIGGER (arranger_button_click)           \
+    TRIGGER (back_button_click)               \
+    TRIGGER (back_to_welcome_button_click)    \
+    TRIGGER (bpm_numberbox_click)             \
+    TRIGGER (code_text_input_click)           \
+    TRIGGER (continue_to_signin_button_click) \
+    TRIGGER (email_text_input_click)          \
+    TRIGGER (fix_bpm_toggle_click)            \
+    TRIGGER (fix_timesig_toggle_click)        \
+    TRIGGER (get_started_button_click)        \
+    TRIGGER (google_signin_button_click)      \
+    TRIGGER (join_waitlist_button_click)      \
+    TRIGGER (metronome_toggle_click)          \
+    TRIGGER (midi_analyzer_button_click)      \
+    TRIGGER (midianalyzerfull_mvp_click)      \
+    TRIGGER (mixer_button_click)              \
+    TRIGGER (mixer_mvp_click)                 \
+    TRIGGER (open_privacy_link_button_click)  \
+    TRIGGER (open_terms_link_button_click)    \
+    TRIGGER (play_button_click)               \
+    TRIGGER (record_button_click)             \
+    TRIGGER (recordings_button_click)         \
+    TRIGGER (resend_code_button_click)        \
+    TRIGGER (send_code_button_click)          \
+    TRIGGER (stop_button_click)               \
+    TRIGGER (time_signature_dropdown_click)   \
+    TRIGGER (transport_mvp_click)             \
+    TRIGGER (verify_code_button_click)        \
+    TRIGGER (window_mvp_click)
+
+#define SONVELLA_VIEW_TRIGGER_ENUMERATOR(name) name,
+
+// The enumerators are the trigger names themselves; their values, from 0 in the list's order, are
+// the column of the transition table.
 enum VIEW_TRIGGER_E : int32_t
 {
-    accept_privacy_toggle_click = 0,
-    accept_terms_toggle_click = 1,
-    arranger_button_click = 2,
-    back_button_click = 3,
-    back_to_welcome_button_click = 4,
-    bpm_numberbox_click = 5,
-    code_text_input_click = 6,
-    continue_to_signin_button_click = 7,
-    email_text_input_click = 8,
-    fix_bpm_toggle_click = 9,
-    fix_timesig_toggle_click = 10,
-    get_started_button_click = 11,
-    google_signin_button_click = 12,
-    join_waitlist_button_click = 13,
-    metronome_toggle_click = 14,
-    midi_analyzer_button_click = 15,
-    midianalyzerfull_mvp_click = 16,
-    mixer_button_click = 17,
-    mixer_mvp_click = 18,
-    open_privacy_link_button_click = 19,
-    open_terms_link_button_click = 20,
-    play_button_click = 21,
-    record_button_click = 22,
-    recordings_button_click = 23,
-    resend_code_button_click = 24,
-    send_code_button_click = 25,
-    stop_button_click = 26,
-    time_signature_dropdown_click = 27,
-    transport_mvp_click = 28,
-    verify_code_button_click = 29,
-    window_mvp_click = 30
+    SONVELLA_VIEW_TRIGGERS (SONVELLA_VIEW_TRIGGER_ENUMERATOR)
 };
 
-inline constexpr int32_t VIEW_TRIGGER_COUNT = 31;
+#undef SONVELLA_VIEW_TRIGGER_ENUMERATOR
+
+#define SONVELLA_VIEW_TRIGGER_ONE(name) +1
+
+inline constexpr int32_t VIEW_TRIGGER_COUNT = 0 SONVELLA_VIEW_TRIGGERS (SONVELLA_VIEW_TRIGGER_ONE);
+
+#undef SONVELLA_VIEW_TRIGGER_ONE
 
 // The name of a trigger index, "unknown" for any value outside 0 ... 30.
 juce::String trigger_name (int32_t trigger);

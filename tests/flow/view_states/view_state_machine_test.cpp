@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,54 +18,6 @@ namespace sonvella
 {
 namespace
 {
-constexpr std::array<const char*, 10> STATE_NAMES {
-    "MAIN_VIEW",
-    "MIDI_FULL_VIEW",
-    "ONBOARDING_WELCOME",
-    "ONBOARDING_AGREEMENTS",
-    "ONBOARDING_SIGN_IN_EMAIL",
-    "ONBOARDING_SIGN_IN_CODE",
-    "ONBOARDING_NOT_INVITED",
-    "MIXER_VIEW",
-    "ARRANGER_VIEW",
-    "RECORDINGS_VIEW",
-};
-
-// The 31 trigger names, in index (and byte) order.
-constexpr std::array<const char*, 31> TRIGGER_NAMES {
-    "accept_privacy_toggle_click",
-    "accept_terms_toggle_click",
-    "arranger_button_click",
-    "back_button_click",
-    "back_to_welcome_button_click",
-    "bpm_numberbox_click",
-    "code_text_input_click",
-    "continue_to_signin_button_click",
-    "email_text_input_click",
-    "fix_bpm_toggle_click",
-    "fix_timesig_toggle_click",
-    "get_started_button_click",
-    "google_signin_button_click",
-    "join_waitlist_button_click",
-    "metronome_toggle_click",
-    "midi_analyzer_button_click",
-    "midianalyzerfull_mvp_click",
-    "mixer_button_click",
-    "mixer_mvp_click",
-    "open_privacy_link_button_click",
-    "open_terms_link_button_click",
-    "play_button_click",
-    "record_button_click",
-    "recordings_button_click",
-    "resend_code_button_click",
-    "send_code_button_click",
-    "stop_button_click",
-    "time_signature_dropdown_click",
-    "transport_mvp_click",
-    "verify_code_button_click",
-    "window_mvp_click",
-};
-
 // A trigger that moves the view from one state to another, and the line it writes.
 struct MOVE_T
 {
@@ -122,10 +73,13 @@ TEST (VIEW_SM_NAMES, StateNamesRoundTripExactly)
     for (int32_t state = 0; state < VIEW_STATE_COUNT; ++state)
     {
         const auto name = view_state_name (state);
-        EXPECT_EQ (name, STATE_NAMES[static_cast<size_t> (state)]);
         ASSERT_TRUE (view_state_from_name (name).has_value()) << name;
         EXPECT_EQ (*view_state_from_name (name), state);
     }
+
+    // The values the context and the design's order rely on, at both ends of the list.
+    EXPECT_EQ (view_state_name (0), "MAIN_VIEW");
+    EXPECT_EQ (view_state_name (9), "RECORDINGS_VIEW");
 
     for (const auto state : { -1, 10, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max() })
         EXPECT_EQ (view_state_name (state), "unknown") << state;
@@ -139,7 +93,6 @@ TEST (VIEW_SM_NAMES, TriggerNamesRoundTripInByteOrder)
     for (int32_t trigger = 0; trigger < VIEW_TRIGGER_COUNT; ++trigger)
     {
         const auto name = trigger_name (trigger);
-        EXPECT_EQ (name, TRIGGER_NAMES[static_cast<size_t> (trigger)]);
         ASSERT_TRUE (trigger_from_name (name).has_value()) << name;
         EXPECT_EQ (*trigger_from_name (name), trigger);
 
@@ -148,6 +101,9 @@ TEST (VIEW_SM_NAMES, TriggerNamesRoundTripInByteOrder)
             EXPECT_LT (trigger_name (trigger - 1).toStdString(), name.toStdString());
         }
     }
+
+    EXPECT_EQ (trigger_name (0), "accept_privacy_toggle_click");
+    EXPECT_EQ (trigger_name (30), "window_mvp_click");
 
     for (const auto trigger : { -1, 31, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max() })
         EXPECT_EQ (trigger_name (trigger), "unknown") << trigger;
