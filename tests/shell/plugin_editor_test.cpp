@@ -47,21 +47,19 @@ TEST (PLUGIN_EDITOR, ResizingKeepsLimitsAndSixteenByNine)
     ASSERT_NE (constrainer, nullptr);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 16.0 / 9.0);
 
+    // A size asked for by the corner resizer or a host, and the one the editor takes: within
+    // 640 x 480 ... 4096 x 3072, and 16:9.
     struct CASE_T
     {
         juce::Rectangle<int> asked;
-        int min_w, min_h, max_w, max_h;
+        juce::Point<int> taken;
     };
-    for (const auto& c : { CASE_T { { 0, 0, 100, 100 }, 640, 360, 854, 480 },
-                           CASE_T { { 0, 0, 9000, 9000 }, 4096, 2304, 5461, 3072 },
-                           CASE_T { { 0, 0, 1920, 1000 }, 1778, 1000, 1920, 1080 } })
+    for (const auto& c : { CASE_T { { 0, 0, 100, 100 }, { 853, 480 } },
+                           CASE_T { { 0, 0, 9000, 9000 }, { 4096, 2304 } },
+                           CASE_T { { 0, 0, 1920, 1000 }, { 1920, 1080 } } })
     {
         constrainer->setBoundsForComponent (&editor, c.asked, false, false, true, true);
-        EXPECT_GE (editor.getWidth(), 640);
-        EXPECT_GE (editor.getHeight(), 480 * 0 + 360);
-        EXPECT_LE (editor.getWidth(), 4096);
-        EXPECT_LE (editor.getHeight(), 3072);
-        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 16.0 / 9.0, 0.01) << c.asked.toString();
+        EXPECT_EQ (juce::Point<int> (editor.getWidth(), editor.getHeight()), c.taken) << c.asked.toString();
         EXPECT_EQ (view_of (editor)->getBounds(), editor.getLocalBounds());
     }
 }
