@@ -99,33 +99,47 @@ float float_of (const juce::var& value)
     return static_cast<float> (static_cast<double> (value));
 }
 
+// The value of `key` in a JSON object, or null when it has none (or is no object).
+const juce::var* property_of (const juce::var& object_value, const juce::Identifier& key)
+{
+    const auto* object = object_value.getDynamicObject();
+    return object != nullptr ? object->getProperties().getVarPointer (key) : nullptr;
+}
+
 juce::String text_property (const juce::var& node, const juce::Identifier& key, const juce::String& fallback = {})
 {
-    const auto* object = node.getDynamicObject();
-    const auto* value = object != nullptr ? object->getProperties().getVarPointer (key) : nullptr;
+    const auto* value = property_of (node, key);
     return value != nullptr ? text_of (*value) : fallback;
 }
 
 float float_property (const juce::var& node, const juce::Identifier& key, float fallback)
 {
-    const auto* object = node.getDynamicObject();
-    const auto* value = object != nullptr ? object->getProperties().getVarPointer (key) : nullptr;
+    const auto* value = property_of (node, key);
     return value != nullptr ? float_of (*value) : fallback;
 }
 
 bool bool_property (const juce::var& node, const juce::Identifier& key)
 {
-    const auto* object = node.getDynamicObject();
-    const auto* value = object != nullptr ? object->getProperties().getVarPointer (key) : nullptr;
+    const auto* value = property_of (node, key);
     return value != nullptr && bool_of (*value);
+}
+
+// A colour the node gives as an object under `key`: `has` set and `colour` read; anything else
+// leaves both as they were.
+void read_colour (const juce::var& node, const juce::Identifier& key, bool& has, juce::Colour& colour)
+{
+    if (const auto* value = property_of (node, key); value != nullptr && is_json_object (*value))
+    {
+        has = true;
+        colour = colour_from_json (*value);
+    }
 }
 
 // A colour component: the value as a number cut toward zero, clamped to 0...255. Clamping
 // before the cut keeps huge and infinite values defined (255 or 0).
 juce::uint8 colour_component (const juce::var& colour, const juce::Identifier& key, int fallback)
 {
-    const auto* object = colour.getDynamicObject();
-    const auto* value = object != nullptr ? object->getProperties().getVarPointer (key) : nullptr;
+    const auto* value = property_of (colour, key);
 
     if (value == nullptr)
         return static_cast<juce::uint8> (fallback);
@@ -153,7 +167,8 @@ struct WALK_T
     bool depth_limit_logged = false;
 };
 
-void read_node (const juce::var& value, FIGMA_NODE_T& node, int depth, WALK_T& walk)
+// Name, type, box, fill, stroke and corners: what every node has.
+void read_box (const juce::var& value, FIGMA_NODE_T& node)
 {
     const auto& key = keys();
 
@@ -163,69 +178,74 @@ void read_node (const juce::var& value, FIGMA_NODE_T& node, int depth, WALK_T& w
     node.y = float_property (value, key.y, 0.0f);
     node.w = float_property (value, key.w, 0.0f);
     node.h = float_property (value, key.h, 0.0f);
-
-    if (const auto fill = value.getProperty (key.fill, {}); is_json_object (fill))
-    {
-        node.has_fill = true;
-        node.fill = colour_from_json (fill);
-    }
+    read_colour (value, key.fill, node.has_fill, node.fill);
+    read_colour (value, key.stroke, node.has_stroke, node.stroke);
 
     // strokeWeight belongs to the stroke: without a stroke object it is not read.
-    if (const auto stroke = value.getProperty (key.stroke, {}); is_json_object (stroke))
-    {
-        node.has_stroke = true;
-        node.stroke = colour_from_json (stroke);
+    if (node.has_stroke)
         node.stroke_weight = float_property (value, key.stroke_weight, DEFAULT_STROKE_WEIGHT);
-    }
 
     node.corner_radius = float_property (value, key.corner_radius, 0.0f);
+}
 
-    if (node.type == design_value::text_type)
-    {
-        node.characters = text_property (value, key.characters);
-        node.font_family = text_property (value, key.font_family);
-        node.font_size = float_property (value, key.font_size, DEFAULT_FONT_SIZE);
-        node.font_bold = bool_property (value, key.font_bold);
-        node.justification = juce::Justification (
-            justification_of (text_property (value, key.text_align_h, design_value::align_center),
-                              text_property (value, key.text_align_v, design_value::align_center)));
-    }
+// The characters and their font and alignment, read only for a text node.
+void read_text (const juce::var& value, FIGMA_NODE_T& node)
+{
+    if (node.type != design_value::text_type)
+        return;
+
+    const auto& key = keys();
+    node.characters = text_property (value, key.characters);
+    node.font_family = text_property (value, key.font_family);
+    node.font_size = float_property (value, key.font_size, DEFAULT_FONT_SIZE);
+    node.font_bold = bool_property (value, key.font_bold);
+    node.justification = juce::Justification (
+        justification_of (text_property (value, key.text_align_h, design_value::align_center),
+                          text_property (value, key.text_align_v, design_value::align_center)));
+}
+
+// What makes the node a control: its trigger, kind, name, options and the fills it shows when
+// active or pressed.
+void read_control (const juce::var& value, FIGMA_NODE_T& node)
+{
+    const auto& key = keys();
 
     node.interactive = bool_property (value, key.interactive);
     node.trigger = text_property (value, key.trigger);
     node.kind = text_property (value, key.kind);
     node.control_name = text_property (value, key.control_name);
 
-    if (const auto options = value.getProperty (key.options, {}); options.isArray())
-        if (const auto* elements = options.getArray(); elements != nullptr && ! elements->isEmpty())
+    if (const auto* options = property_of (value, key.options); options != nullptr)
+        if (const auto* elements = options->getArray(); elements != nullptr)
             for (const auto& element : *elements)
                 node.options.add (text_of (element));
 
-    if (const auto active = value.getProperty (key.active_fill, {}); is_json_object (active))
+    read_colour (value, key.active_fill, node.has_active_fill, node.active_fill);
+    read_colour (value, key.pressed_fill, node.has_pressed_fill, node.pressed_fill);
+}
+
+// The icon's path, when the node has an icon object with a non-empty one.
+void read_icon (const juce::var& value, FIGMA_NODE_T& node)
+{
+    const auto* icon = property_of (value, keys().icon);
+
+    if (icon == nullptr || ! is_json_object (*icon))
+        return;
+
+    if (auto path = text_property (*icon, keys().svg_path); path.isNotEmpty())
     {
-        node.has_active_fill = true;
-        node.active_fill = colour_from_json (active);
+        node.has_icon = true;
+        node.svg_path = std::move (path);
     }
+}
 
-    if (const auto pressed = value.getProperty (key.pressed_fill, {}); is_json_object (pressed))
-    {
-        node.has_pressed_fill = true;
-        node.pressed_fill = colour_from_json (pressed);
-    }
+void read_node (const juce::var& value, FIGMA_NODE_T& node, int depth, WALK_T& walk);
 
-    if (const auto icon = value.getProperty (key.icon, {}); is_json_object (icon))
-    {
-        auto path = text_property (icon, key.svg_path);
-
-        if (path.isNotEmpty())
-        {
-            node.has_icon = true;
-            node.svg_path = std::move (path);
-        }
-    }
-
-    const auto children = value.getProperty (key.children, {});
-    const auto* elements = children.getArray();
+// The children that are nodes, each read in full, down to MAX_DESIGN_NODE_DEPTH.
+void read_children (const juce::var& value, FIGMA_NODE_T& node, int depth, WALK_T& walk)
+{
+    const auto* children = property_of (value, keys().children);
+    const auto* elements = children != nullptr ? children->getArray() : nullptr;
 
     if (elements == nullptr || elements->isEmpty())
         return;
@@ -257,6 +277,15 @@ void read_node (const juce::var& value, FIGMA_NODE_T& node, int depth, WALK_T& w
         node.children.emplace_back();
         read_node (element, node.children.back(), depth + 1, walk);
     }
+}
+
+void read_node (const juce::var& value, FIGMA_NODE_T& node, int depth, WALK_T& walk)
+{
+    read_box (value, node);
+    read_text (value, node);
+    read_control (value, node);
+    read_icon (value, node);
+    read_children (value, node, depth, walk);
 }
 } // namespace
 

@@ -56,7 +56,8 @@ inline constexpr const char* green = "g";
 inline constexpr const char* blue = "b";
 inline constexpr const char* alpha = "a";
 
-// Top level of the document (read by the main view; never by the parser).
+// Top level of the document: the states are read by design_document.cpp, the version by nothing;
+// never by the parser.
 inline constexpr const char* additional_states = "additional_states";
 inline constexpr const char* schema_version = "schema_version";
 } // namespace design_key
