@@ -111,6 +111,82 @@ bool is_scheme_handler_line (std::string_view line)
     return equals != std::string_view::npos && equals > 0 && trimmed (line.substr (0, equals)) == SCHEME_MIME_TYPE;
 }
 
+// The text's lines, split at "\n" alone, so each keeps a "\r" of its own and join_lines gives the
+// bytes back as they were.
+std::vector<std::string> split_lines (const std::string& text)
+{
+    std::vector<std::string> lines;
+
+    for (size_t start = 0;;)
+    {
+        const auto end = text.find ('\n', start);
+        lines.push_back (text.substr (start, end == std::string::npos ? std::string::npos : end - start));
+
+        if (end == std::string::npos)
+            return lines;
+
+        start = end + 1;
+    }
+}
+
+std::string join_lines (const std::vector<std::string>& lines)
+{
+    std::string text;
+
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? "" : "\n") + lines[i];
+
+    return text;
+}
+
+// `line` with the "\r" of a "\r\n" ending when `neighbour` has one.
+std::string ended_like (const std::string& line, const std::string& neighbour)
+{
+    return line + (! neighbour.empty() && neighbour.back() == '\r' ? "\r" : "");
+}
+
+// Where a list's lines place the scheme's handler: its lines in [Default Applications] groups, and
+// the first such group's header.
+struct HANDLER_PLACES_T
+{
+    std::vector<size_t> scheme_lines;
+    std::optional<size_t> first_header;
+};
+
+HANDLER_PLACES_T find_handler_places (const std::vector<std::string>& lines)
+{
+    HANDLER_PLACES_T places;
+    bool in_group = false;
+
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const auto line = without_return (lines[i]);
+
+        if (is_group_header (line))
+        {
+            in_group = trimmed (line) == DEFAULT_APPLICATIONS_HEADER;
+
+            if (in_group && ! places.first_header.has_value())
+                places.first_header = i;
+        }
+        else if (in_group && is_scheme_handler_line (line))
+        {
+            places.scheme_lines.push_back (i);
+        }
+    }
+
+    return places;
+}
+
+// The list with a [Default Applications] group of the one line added at its end, after a blank line.
+std::string with_group_added (std::string text, const std::string& handler_line)
+{
+    if (! text.empty())
+        text += text.back() == '\n' ? "\n" : "\n\n";
+
+    return text + DEFAULT_APPLICATIONS_HEADER + "\n" + handler_line + "\n";
+}
+
 // Why a file of the registration was not written, or nothing when it was.
 using FAILURE_T = std::optional<juce::String>;
 
@@ -322,69 +398,24 @@ juce::String make_url_handler_desktop_entry (const juce::String& executable_path
 std::string with_default_url_handler (const std::string& mimeapps)
 {
     const auto handler_line = std::string (SCHEME_MIME_TYPE) + "=" + URL_HANDLER_DESKTOP_FILE_NAME;
+    auto lines = split_lines (mimeapps);
+    const auto places = find_handler_places (lines);
 
-    // Split at "\n" alone, so lines keep a "\r" of their own and the bytes join back as they were.
-    std::vector<std::string> lines;
-
-    for (size_t start = 0;;)
+    if (! places.scheme_lines.empty())
     {
-        const auto end = mimeapps.find ('\n', start);
-        lines.push_back (mimeapps.substr (start, end == std::string::npos ? std::string::npos : end - start));
+        for (const auto line : places.scheme_lines)
+            lines[line] = ended_like (handler_line, lines[line]);
 
-        if (end == std::string::npos)
-            break;
-
-        start = end + 1;
+        return join_lines (lines);
     }
 
-    const auto joined = [&lines] {
-        std::string text;
-
-        for (size_t i = 0; i < lines.size(); ++i)
-            text += (i == 0 ? "" : "\n") + lines[i];
-
-        return text;
-    };
-
-    const auto ends_with_return = [] (const std::string& line) { return ! line.empty() && line.back() == '\r'; };
-
-    int first_header = -1;
-    bool replaced = false;
-    bool in_group = false;
-
-    for (size_t i = 0; i < lines.size(); ++i)
+    if (places.first_header.has_value())
     {
-        const auto line = without_return (lines[i]);
-
-        if (is_group_header (line))
-        {
-            in_group = trimmed (line) == DEFAULT_APPLICATIONS_HEADER;
-
-            if (in_group && first_header < 0)
-                first_header = (int) i;
-        }
-        else if (in_group && is_scheme_handler_line (line))
-        {
-            lines[i] = handler_line + (ends_with_return (lines[i]) ? "\r" : "");
-            replaced = true;
-        }
+        const auto header = *places.first_header;
+        lines.insert (lines.begin() + static_cast<std::ptrdiff_t> (header) + 1, ended_like (handler_line, lines[header]));
+        return join_lines (lines);
     }
 
-    if (replaced)
-        return joined();
-
-    if (first_header >= 0)
-    {
-        const auto header = (size_t) first_header;
-        lines.insert (lines.begin() + (std::ptrdiff_t) header + 1, handler_line + (ends_with_return (lines[header]) ? "\r" : ""));
-        return joined();
-    }
-
-    auto text = mimeapps;
-
-    if (! text.empty())
-        text += text.back() == '\n' ? "\n" : "\n\n";
-
-    return text + DEFAULT_APPLICATIONS_HEADER + "\n" + handler_line + "\n";
+    return with_group_added (mimeapps, handler_line);
 }
 } // namespace sonvella
