@@ -4,6 +4,7 @@
 #include "base/text/shortened_text.h"
 #include "flow/signin/google_signin.h"
 #include "flow/view_states/view_state.h"
+#include "platform/alerts/ok_alert.h"
 
 namespace sonvella
 {
@@ -11,11 +12,7 @@ namespace
 {
 juce::MessageBoxOptions alert (const juce::String& title, const juce::String& text)
 {
-    return juce::MessageBoxOptions()
-        .withIconType (juce::MessageBoxIconType::WarningIcon)
-        .withTitle (title)
-        .withMessage (text)
-        .withButton ("OK");
+    return ok_alert_options (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
 // A status the backend gives a code it will not take (a 4xx reply), as opposed to one that says

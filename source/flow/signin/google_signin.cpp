@@ -14,6 +14,7 @@
 #include "flow/signin/google_signin_states.h"
 #include "flow/signin/sign_in.h"
 #include "flow/view_states/view_state.h"
+#include "platform/alerts/ok_alert.h"
 #include "platform/browser/external_url.h"
 
 namespace sonvella
@@ -145,11 +146,7 @@ juce::MessageBoxOptions sign_in_unavailable_options (const juce::String& error, 
         : "Couldn't reach Sonvella servers (" + shortened (error, MAX_ALERT_ERROR_CHARACTERS)
             + "). Check your network and try again in a minute.";
 
-    return juce::MessageBoxOptions()
-        .withIconType (juce::MessageBoxIconType::WarningIcon)
-        .withTitle ("Sign in unavailable")
-        .withMessage (text)
-        .withButton ("OK");
+    return ok_alert_options (juce::MessageBoxIconType::WarningIcon, "Sign in unavailable", text);
 }
 
 void show_sign_in_unavailable (const juce::String& error, const juce::String& message)

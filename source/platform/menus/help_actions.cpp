@@ -1,22 +1,11 @@
 #include "platform/menus/help_actions.h"
 
 #include "base/app_constants.h"
+#include "platform/alerts/ok_alert.h"
 #include "platform/updates/updater_interface.h"
 
 namespace sonvella
 {
-namespace
-{
-juce::MessageBoxOptions info_box (const juce::String& title, const juce::String& message)
-{
-    return juce::MessageBoxOptions()
-        .withIconType (juce::MessageBoxIconType::InfoIcon)
-        .withTitle (title)
-        .withMessage (message)
-        .withButton ("OK");
-}
-} // namespace
-
 juce::String application_version()
 {
     if (auto* application = juce::JUCEApplication::getInstance())
@@ -42,7 +31,7 @@ void check_for_updates_from_menu()
 
 juce::MessageBoxOptions updates_notice_options()
 {
-    return info_box ("Updates", "Auto-update is not available in this build.");
+    return ok_alert_options (juce::MessageBoxIconType::InfoIcon, "Updates", "Auto-update is not available in this build.");
 }
 
 juce::String about_box_message()
@@ -52,7 +41,7 @@ juce::String about_box_message()
 
 juce::MessageBoxOptions about_box_options()
 {
-    return info_box ("About Sonvella", about_box_message());
+    return ok_alert_options (juce::MessageBoxIconType::InfoIcon, "About Sonvella", about_box_message());
 }
 
 void show_about_box()
