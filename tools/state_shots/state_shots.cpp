@@ -24,7 +24,7 @@ int main (int argc, char** argv)
     sonvella::MVP_VIEW_COMPONENT_T view (&context);
     view.setSize (width, height);
 
-    for (int32_t state = 0; state < sonvella::VIEW_STATE_COUNT; ++state)
+    for (const int32_t state : sonvella::VIEW_STATES)
     {
         context.current_state = state;
         view.timerCallback();

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace sonvella
@@ -31,13 +32,12 @@ enum VIEW_STATE_E : int32_t
     SONVELLA_VIEW_STATES (SONVELLA_VIEW_STATE_ENUMERATOR)
 };
 
+// Every state, in value order.
+inline constexpr VIEW_STATE_E VIEW_STATES[] { SONVELLA_VIEW_STATES (SONVELLA_VIEW_STATE_ENUMERATOR) };
+
 #undef SONVELLA_VIEW_STATE_ENUMERATOR
 
-#define SONVELLA_VIEW_STATE_ONE(name) +1
-
-inline constexpr int32_t VIEW_STATE_COUNT = 0 SONVELLA_VIEW_STATES (SONVELLA_VIEW_STATE_ONE);
-
-#undef SONVELLA_VIEW_STATE_ONE
+inline constexpr int32_t VIEW_STATE_COUNT = static_cast<int32_t> (std::size (VIEW_STATES));
 
 // The name of a state, "unknown" for any value outside 0 ... 9.
 juce::String view_state_name (int32_t state);

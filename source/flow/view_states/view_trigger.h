@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace sonvella
@@ -54,13 +55,12 @@ enum VIEW_TRIGGER_E : int32_t
     SONVELLA_VIEW_TRIGGERS (SONVELLA_VIEW_TRIGGER_ENUMERATOR)
 };
 
+// Every trigger, in value order.
+inline constexpr VIEW_TRIGGER_E VIEW_TRIGGERS[] { SONVELLA_VIEW_TRIGGERS (SONVELLA_VIEW_TRIGGER_ENUMERATOR) };
+
 #undef SONVELLA_VIEW_TRIGGER_ENUMERATOR
 
-#define SONVELLA_VIEW_TRIGGER_ONE(name) +1
-
-inline constexpr int32_t VIEW_TRIGGER_COUNT = 0 SONVELLA_VIEW_TRIGGERS (SONVELLA_VIEW_TRIGGER_ONE);
-
-#undef SONVELLA_VIEW_TRIGGER_ONE
+inline constexpr int32_t VIEW_TRIGGER_COUNT = static_cast<int32_t> (std::size (VIEW_TRIGGERS));
 
 // The name of a trigger index, "unknown" for any value outside 0 ... 30.
 juce::String trigger_name (int32_t trigger);
