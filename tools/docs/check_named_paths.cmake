@@ -37,7 +37,7 @@ endif()
 set(paths 0)
 set(missing "")
 
-# The line of `file` (its text `text`) on which `word` first stands.
+# The line of `text` on which `word` first stands (1 when it is nowhere).
 function(line_of text word out_var)
     string(FIND "${text}" "${word}" at)
     if(at LESS 0)
