@@ -54,8 +54,9 @@ fi
 stage "format check" "$root/tools/format.sh" --check
 
 # The end-to-end runs take the display's pointer and fixed loopback ports: one suite at a time on
-# this machine runs them (the lock is free on a machine of its own).
-stage "tests" flock /tmp/sonvella-e2e.lock "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" "$@"
+# this machine runs them (the lock is free on a machine of its own). -o keeps the lock's descriptor
+# from what the suite starts, so a display server left behind by a stopped run cannot hold it.
+stage "tests" flock -o /tmp/sonvella-e2e.lock "$root/tools/ctest_in_display.sh" "$build_dir" -j"$(nproc)" "$@"
 
 if [ $# -eq 0 ]; then
     "$root/tools/test_sanitized.sh"
