@@ -1,7 +1,9 @@
 #include "hosts/raw_guest.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
 #include <lv2/urid/urid.h>
 
 #include <clocale>
@@ -323,6 +325,7 @@ int run_blocks (const std::string& binary, const std::string& bundle, const std:
     constexpr size_t ATOM_BYTES = 65536;
     std::vector<std::vector<uint64_t>> atoms;
     std::vector<LV2_Atom_Sequence*> atom_outputs;
+    LV2_Atom_Sequence* atom_input = nullptr;
     inputs.reserve (ports.size());
     outputs.reserve (ports.size());
     atoms.reserve (ports.size());
@@ -347,6 +350,8 @@ int run_blocks (const std::string& binary, const std::string& bundle, const std:
 
             if (kind == "atomout")
                 atom_outputs.push_back (sequence);
+            else
+                atom_input = sequence;
 
             guest.descriptor->connect_port (instance, index, sequence);
         }
@@ -361,6 +366,11 @@ int run_blocks (const std::string& binary, const std::string& bundle, const std:
     // A signal no plug-in makes by chance, exact in floating point.
     const auto signal = [] (int channel, long sample) { return (float) ((sample * 7 + channel * 13) % 2001 - 1000) / 1024.0f; };
     long position = 0, wrong = 0, first_wrong = -1;
+    // MIDI notes at the start, a third, the middle and the end of each block, which lie in different
+    // pieces of a block longer than the plug-in prepared for: each must come back at its frame.
+    const auto midi_urid = guest.map.map (LV2_MIDI__MidiEvent);
+    long midi_sent = 0, midi_wrong = 0;
+    using NOTE_T = std::pair<int64_t, uint32_t>;
     uint32_t frames = 0;
 
     struct RUN_T
@@ -403,7 +413,41 @@ int run_blocks (const std::string& binary, const std::string& bundle, const std:
             sequence->atom.type = guest.map.map (LV2_ATOM__Chunk);
         }
 
+        std::vector<NOTE_T> sent;
+
+        if (atom_input != nullptr)
+        {
+            lv2_atom_sequence_clear (atom_input);
+            const std::set<int64_t> times { 0, block / 3, block / 2, block - 1 };
+
+            for (const auto time : times)
+            {
+                struct
+                {
+                    LV2_Atom_Event event;
+                    uint8_t bytes[3];
+                } note { { { time }, { 3, midi_urid } }, { 0x90, (uint8_t) ((position + time) % 128), 100 } };
+
+                lv2_atom_sequence_append_event (atom_input, ATOM_BYTES - sizeof (LV2_Atom), &note.event);
+                sent.emplace_back (time, (uint32_t) note.bytes[1]);
+            }
+        }
+
         process_callback (frames, process_argument);
+
+        if (! atom_outputs.empty())
+        {
+            std::vector<NOTE_T> received;
+
+            LV2_ATOM_SEQUENCE_FOREACH (atom_outputs.front(), event)
+            {
+                if (event->body.type == midi_urid && event->body.size == 3)
+                    received.emplace_back (event->time.frames, (uint32_t) static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&event->body))[1]);
+            }
+
+            midi_sent += (long) sent.size();
+            midi_wrong += sent == received ? 0 : 1;
+        }
 
         for (const auto& output : outputs)
             for (uint32_t i = 0; i < frames; ++i)
@@ -418,7 +462,8 @@ int run_blocks (const std::string& binary, const std::string& bundle, const std:
 
     guest.descriptor->cleanup (instance);
     say ("blocks " + std::to_string (blocks.size()) + " samples " + std::to_string (position) + " wrong "
-         + std::to_string (wrong) + " first_wrong " + std::to_string (first_wrong));
+         + std::to_string (wrong) + " first_wrong " + std::to_string (first_wrong) + " midi_sent "
+         + std::to_string (midi_sent) + " midi_wrong " + std::to_string (midi_wrong));
     say ("done");
     return 0;
 }

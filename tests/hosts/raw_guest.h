@@ -22,8 +22,10 @@ int run_load (const std::string& format, const std::string& binary);
 // Runs one LV2 instance made without any feature but urid:map (so no block bound), prepared by the
 // plug-in for whatever it chooses, over the given block lengths; `ports` names each port as
 // "<index>:<kind>", kind one of ain, aout, atomin, atomout, cin (a control input, at its default
-// given as cin=<value>) and cout. Audio goes in as a known signal and must come out unchanged:
-// prints "blocks <count> samples <total> wrong <count> first_wrong <sample or -1>", then "done".
+// given as cin=<value>) and cout. Audio goes in as a known signal and must come out unchanged, and
+// MIDI notes sent at the start, a third, the middle and the end of each block must come back at
+// their frames: prints "blocks <count> samples <total> wrong <count> first_wrong <sample or -1>
+// midi_sent <notes> midi_wrong <blocks whose notes came back otherwise>", then "done".
 // Each block is run through the process callback the JACK way (jack_set_process_callback looked up
 // with dlsym), so the callback watch, preloaded, sees it as an audio callback.
 int run_blocks (const std::string& binary, const std::string& bundle, const std::vector<std::string>& ports,

@@ -12,7 +12,8 @@ smallest C hosts do) around the built VST3 and LV2 libraries:
 - another plug-in loaded globally first with the same exported names changes nothing the editor
   shows;
 - the LV2 plug-in made with no block bound and run in blocks larger than it prepared for passes
-  the signal through sample-exact, allocating nothing on the audio thread (the callback watch);
+  the signal through sample-exact and MIDI notes at their frames, allocating nothing on the audio
+  thread (the callback watch);
 - the host lets the library go while a backend request is on its way, and lives on.
 
 Rows that wait for a change still to come are listed in AWAITING: such a row is run, its failure
@@ -42,11 +43,13 @@ ENTRY_POINTS = {"VST3": {"GetPluginFactory", "ModuleEntry", "ModuleExit"},
                 "LV2": {"lv2_descriptor", "lv2ui_descriptor"}}
 # HOME as a host may hand it on: the test's own folder (None), odd values, or unset ("unset").
 HOMES = (None, "/root//x", "", "relative/home", "/a/./b", "/../~", "unset")
-# The plug-in's audio callback and the wrapper's run around it: nothing in them allocates.
-TRAPPED = ("juce::lv2_client::LV2PluginInstance::run(", "sonvella::PLUGIN_PROCESSOR_T::processBlock(",
-           "sonvella::APP_CONTEXT_T::process_block(")
+# The plug-in's audio callback and the wrapper's run around it (runPiece for each piece of the
+# host's block): nothing in them allocates.
+TRAPPED = ("juce::lv2_client::LV2PluginInstance::run(", "juce::lv2_client::LV2PluginInstance::runPiece(",
+           "sonvella::PLUGIN_PROCESSOR_T::processBlock(", "sonvella::APP_CONTEXT_T::process_block(")
 ALLOCATIONS = ("malloc", "calloc", "realloc", "free", "aligned_alloc")
-# A host that states no maximum block length; the wrapper's fallback is 8192 frames.
+# A host that states no maximum block length; the wrapper prepares for 1024 frames and serves longer
+# blocks in pieces.
 BLOCKS = (64, 8192, 1, 16384, 3000, 32768, 512)
 # The host's limit of open files (soft, hard), which a library that raises it changes.
 OPEN_FILES = (256, 4096)
@@ -54,11 +57,7 @@ REFUSED_TOKEN = "guest-row-token-the-backend-never-issued"
 REPLY_LINE = "stored token rejected"
 
 # Rows that depend on changes to the framework still to come (tools/juce_patches/), with why.
-AWAITING = {
-    "no display without an editor, DISPLAY unset": "the display opened only for an editor (framework patch)",
-    "no display without an editor, DISPLAY set": "the display opened only for an editor (framework patch)",
-    "LV2 blocks larger than prepared, exact and allocation-free": "LV2 blocks served in prepared pieces (patch 0006)",
-}
+AWAITING = {}
 
 
 def is_display(connection):
@@ -229,7 +228,7 @@ class GUEST_TEST(unittest.TestCase):
     def row_blocks_larger_than_prepared(self):
         report = os.path.join(self.home.folder, "watch")
         env = dict(self.home.env, SONVELLA_WATCH_MODULE="/" + os.path.basename(LV2_BINARY),
-                   **watch_env(WATCH, report, symbol_ranges(LV2_BINARY, *TRAPPED), symbol_ranges(LV2_BINARY, TRAPPED[0])))
+                   **watch_env(WATCH, report, symbol_ranges(LV2_BINARY, *TRAPPED), symbol_ranges(LV2_BINARY, *TRAPPED[:2])))
         host = subprocess.Popen([HOST, "blocks", LV2_BINARY, LV2_BUNDLE, ",".join(lv2_ports(LV2_BUNDLE)),
                                  ",".join(map(str, BLOCKS))], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True)
@@ -243,6 +242,7 @@ class GUEST_TEST(unittest.TestCase):
             BLOCKS, line, {name: watch["trapped"][name] for name in ALLOCATIONS}), flush=True)
         self.assertEqual(figures["samples"], sum(BLOCKS), line)
         self.assertEqual(figures["wrong"], 0, line)
+        self.assertEqual((figures["midi_sent"] > 0, figures["midi_wrong"]), (True, 0), line)
         self.assertTrue(watch["armed"], watch)
         self.assertEqual(watch["callbacks"], len(BLOCKS), watch)
         self.assertEqual({name: watch["trapped"][name] for name in ALLOCATIONS}, {name: 0 for name in ALLOCATIONS}, watch)
