@@ -74,7 +74,13 @@ file(GLOB_RECURSE sonvella_sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/source/*.cpp"
     "${CMAKE_SOURCE_DIR}/source/*.h")
 sonvella_platform_sources(sonvella_sources)
+# What the stand-alone program does as its executable starts goes into the executable alone: the
+# library is also what the plug-ins are made of, and loading a plug-in changes nothing in a host.
+set(sonvella_standalone_only_sources ${sonvella_sources})
+list(FILTER sonvella_standalone_only_sources INCLUDE REGEX "/standalone_environment\\.cpp$")
+list(FILTER sonvella_sources EXCLUDE REGEX "/standalone_environment\\.cpp$")
 target_sources(Sonvella PRIVATE ${sonvella_sources})
+target_sources(Sonvella_Standalone PRIVATE ${sonvella_standalone_only_sources})
 # "update_library_api.h" is the update library's C interface as this platform provides it.
 target_include_directories(Sonvella PUBLIC
     "${CMAKE_SOURCE_DIR}/source"
@@ -101,6 +107,38 @@ if(SONVELLA_PLATFORM STREQUAL "linux")
     endforeach()
 endif()
 
+# A plug-in is a guest in a host's process, beside other plug-ins, many built with the same
+# framework and the same generated names (BinaryData::getNamedResource, ...). Each plug-in exports
+# its format's entry points and nothing else: every name of the program, of JUCE, of the embedded
+# data and of the standard library's templates stays inside it, so a host that loads plug-ins
+# globally binds none of ours to another's, nor another's to ours (the version scripts
+# cmake/exports_<format>.map, and --exclude-libs for whatever static library is linked in).
+# Hidden visibility from the start lets the compiler bind the library's own calls directly.
+# GCC's GNU-unique symbols (static data of inline functions and templates) would join across
+# plug-ins and pin the library in memory; they are plain weak symbols here. Whether the library
+# unloads is then the link's decision: it stays loaded (-z nodelete) once a host has loaded it,
+# because requests run on threads of their own that outlive the instance that started them, up to
+# their deadline (docs/plugins.md).
+if(SONVELLA_PLATFORM STREQUAL "linux")
+    set_target_properties(Sonvella SonvellaResources PROPERTIES
+        CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_options(Sonvella PRIVATE -fno-gnu-unique)
+    target_compile_options(SonvellaResources PRIVATE -fno-gnu-unique)
+    foreach(format VST3 LV2)
+        if(TARGET Sonvella_${format})
+            string(TOLOWER "${format}" format_name)
+            set_target_properties(Sonvella_${format} PROPERTIES
+                CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/exports_${format_name}.map")
+            target_compile_options(Sonvella_${format} PRIVATE -fno-gnu-unique)
+            target_link_options(Sonvella_${format} PRIVATE
+                "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/exports_${format_name}.map"
+                "LINKER:--exclude-libs,ALL"
+                "LINKER:-z,nodelete")
+        endif()
+    endforeach()
+endif()
+
 if(TARGET SonvellaUpdateLibrary)
     target_link_libraries(Sonvella PRIVATE SonvellaUpdateLibrary)
     # The program loads the DLL from its own folder.
@@ -117,7 +155,10 @@ target_compile_definitions(SonvellaJuceOptions INTERFACE
     JUCE_WEB_BROWSER=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
-    JUCE_VST3_CAN_REPLACE_VST2=0)
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    # Loading a plug-in leaves the host's limit of open files alone; the stand-alone program raises
+    # its own as it starts (source/shell/linux/standalone_environment.cpp).
+    JUCE_RAISE_MAX_FILE_HANDLES_AT_STARTUP=0)
 # On Linux the audio settings offer JACK beside ALSA (also PipeWire's JACK server). JUCE loads
 # libjack with dlopen when the JACK device type is first scanned, so the program starts and runs
 # without it; only the build needs its headers (libjack-jackd2-dev).

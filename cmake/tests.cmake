@@ -248,11 +248,26 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
     # A plug-in host of the tests on the framework's own hosting classes, which makes many instances
     # in one process (tests/hosts/instance_host.cpp): a build of the modules of its own, with VST3
     # and LV2 hosting, as any host has its own copy of whatever it is made with.
+    # It also loads the libraries directly, as the smallest C hosts do (tests/hosts/raw_guest.h),
+    # and answers its own look-up of jack_set_process_callback, which the callback watch takes over.
     juce_add_console_app(SonvellaInstanceHost PRODUCT_NAME "SonvellaInstanceHost")
-    target_sources(SonvellaInstanceHost PRIVATE "${CMAKE_SOURCE_DIR}/tests/hosts/instance_host.cpp")
+    target_sources(SonvellaInstanceHost PRIVATE
+        "${CMAKE_SOURCE_DIR}/tests/hosts/instance_host.cpp"
+        "${CMAKE_SOURCE_DIR}/tests/hosts/raw_guest.cpp")
     target_include_directories(SonvellaInstanceHost PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+    target_link_options(SonvellaInstanceHost PRIVATE "LINKER:--export-dynamic-symbol=jack_set_process_callback")
+
+    # What the guest test preloads into the host and loads beside the plug-in: a counter of the
+    # process's connections, and a stand-in for another plug-in of the same framework that exports
+    # the names every such plug-in's embedded data has.
+    add_library(SonvellaConnectCounter MODULE "${CMAKE_SOURCE_DIR}/tests/hosts/connect_counter.c")
+    target_link_libraries(SonvellaConnectCounter PRIVATE ${CMAKE_DL_LIBS})
+    add_library(SonvellaStandInPlugin MODULE "${CMAKE_SOURCE_DIR}/tests/hosts/stand_in_library.cpp")
+    set_target_properties(SonvellaStandInPlugin PROPERTIES CXX_VISIBILITY_PRESET default)
     target_compile_definitions(SonvellaInstanceHost PRIVATE
-        JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1 JUCE_MODAL_LOOPS_PERMITTED=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0)
+        JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1 JUCE_MODAL_LOOPS_PERMITTED=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0
+        # The host keeps its limit of open files as it was given, so that a plug-in changing it shows.
+        JUCE_RAISE_MAX_FILE_HANDLES_AT_STARTUP=0)
     target_link_libraries(SonvellaInstanceHost PRIVATE
         juce::juce_audio_processors juce::juce_recommended_config_flags SonvellaXProbe)
 
@@ -264,13 +279,16 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
         "SONVELLA_JACK_PROBE=$<TARGET_FILE:SonvellaJackProbe>"
         "SONVELLA_AUDIO_WATCH=$<TARGET_FILE:SonvellaAudioCallbackWatch>"
         "SONVELLA_INSTANCE_HOST=$<TARGET_FILE:SonvellaInstanceHost>"
+        "SONVELLA_CONNECT_COUNTER=$<TARGET_FILE:SonvellaConnectCounter>"
+        "SONVELLA_STAND_IN_PLUGIN=$<TARGET_FILE:SonvellaStandInPlugin>"
+        "SONVELLA_VST3_BINARY=$<TARGET_FILE:Sonvella_VST3>"
         "SONVELLA_DEV_BACKEND=$<$<TARGET_EXISTS:SonvellaDevBackend>:$<TARGET_FILE:SonvellaDevBackend>>"
         "SONVELLA_API_BASE_URL=${SONVELLA_API_BASE_URL}"
         "SONVELLA_APP=$<TARGET_FILE:Sonvella_Standalone>"
         "PYTHONDONTWRITEBYTECODE=1")
     set(sonvella_host_targets
         Sonvella_LV2 Sonvella_VST3 Sonvella_Standalone SonvellaSignalFile SonvellaJackProbe SonvellaAudioCallbackWatch
-        SonvellaInstanceHost)
+        SonvellaInstanceHost SonvellaConnectCounter SonvellaStandInPlugin)
     if(TARGET SonvellaDevBackend)
         list(APPEND sonvella_host_targets SonvellaDevBackend)
     endif()
@@ -289,7 +307,7 @@ if(TARGET Sonvella_LV2 AND TARGET SonvellaJackProbe)
     endforeach()
     # The editor in a host window takes the display's pointer and keys, and the development
     # backend's port, as the end-to-end runs do: it runs alone.
-    set_tests_properties(hosts.jalv_editor hosts.jalv_accessibility hosts.instances PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(hosts.jalv_editor hosts.jalv_accessibility hosts.instances hosts.guest PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # The development backend against hostile requests, on a free loopback port of its own (so it

@@ -30,6 +30,15 @@ PLUGIN_PROCESSOR_T::~PLUGIN_PROCESSOR_T()
 {
     if (wrapperType == wrapperType_Standalone)
         run_standalone_shutdown();
+
+    // Replies and timers reach the context on the message thread, each checking first that it
+    // still exists (base/threads/while_alive.h). A host may remove an instance on a thread of its
+    // own while the message thread runs one of them (LV2's cleanup does; JUCE's VST3 wrapper holds
+    // the message thread already): the message thread is held until the context is gone, so such
+    // a handler has either ended or finds the context gone.
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && ! messages->isThisTheMessageThread() && ! messages->currentThreadHasLockedMessageManager())
+        message_thread_held.emplace();
 }
 
 const juce::String PLUGIN_PROCESSOR_T::getName() const

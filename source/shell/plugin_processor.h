@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 namespace sonvella
 {
 class PLUGIN_PROCESSOR_T final : public juce::AudioProcessor
@@ -35,6 +37,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+private:
+    // Held by the destructor, on a host's thread, until the context is gone (declared before it,
+    // so it goes after it).
+    std::optional<juce::MessageManagerLock> message_thread_held;
+
+public:
     APP_CONTEXT_T context;
 
 private:

@@ -10,6 +10,26 @@
 //       closes and removes everything
 //   SonvellaInstanceHost VST3|LV2 <bundle> cycles <count> <editor: 0 or 1>
 //       makes and removes one instance <count> times, opening and closing its editor each time
+//   SonvellaInstanceHost VST3|LV2 <bundle> quick <library> <threads> <each>
+//       makes and removes <each> instances at once on each of <threads> threads of its own (with
+//       the library's entry points, raw_guest.h), then makes one instance that lives and opens its
+//       editor while those threads go on making and removing instances; prints "ready", waits for
+//       "quit", then "quick <instances made and removed>"
+//   SonvellaInstanceHost VST3|LV2 <bundle> unload
+//       makes one instance and opens its editor, prints "ready", waits for "quit", removes both
+//       and ends its framework, which lets the plug-in's library go; then prints "mapped <0|1>"
+//       (the library still in the process), waits a while for the threads left to end and prints
+//       "threads <count left besides the host's>"
+//   SonvellaInstanceHost load VST3|LV2 <library>
+//   SonvellaInstanceHost blocks <library> <bundle> <ports> <block lengths>
+//       the library alone, with no framework running in the host (raw_guest.h); <ports> and the
+//       block lengths separated by commas
+//
+// With SONVELLA_HOST_GLOBAL_LIBRARY set, the host first loads that library with RTLD_GLOBAL, as
+// hosts that load plug-ins globally leave one plug-in's names visible to the next.
+//
+// Editors need an X display; nothing else does, so the host opens its own connection to one only
+// for an editor.
 //
 // Before counting, one instance is made (its time, "first ms", includes loading the plug-in's
 // library) and, with editors, its editor opened; both are removed again, so that what is loaded
@@ -25,17 +45,22 @@
 // "removed <memory>", "cycle <i> instance_ms <t> editor_ms <t, 0 without> <memory>", "done";
 // "error <what>" and exit code 1 on failure.
 #include "bench/linux/x_probe.h"
+#include "hosts/raw_guest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -155,6 +180,7 @@ class HOST_T
 {
 public:
     HOST_T (const juce::String& format_name, const juce::String& bundle)
+        : bundle_folder (bundle)
     {
         if (format_name == "VST3")
             format = std::make_unique<juce::VST3PluginFormat>();
@@ -170,11 +196,6 @@ public:
             fail ("no plug-in in " + bundle);
 
         description = *types[0];
-
-        display = x_probe::open_display();
-
-        if (display == nullptr)
-            fail ("no X display");
     }
 
     ~HOST_T()
@@ -205,6 +226,12 @@ public:
     std::unique_ptr<HOST_WINDOW_T> open_editor (juce::AudioPluginInstance& instance, juce::Point<int> place,
                                                 std::optional<juce::Point<int>> size)
     {
+        if (display == nullptr)
+            display = x_probe::open_display();
+
+        if (display == nullptr)
+            fail ("no X display");
+
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
 
         if (editor == nullptr)
@@ -232,7 +259,19 @@ public:
         return window;
     }
 
+    // The plug-in's shared library, as the format names it in the bundle.
+    juce::String library_path() const
+    {
+        const juce::File bundle (bundle_folder);
+
+        if (dynamic_cast<juce::VST3PluginFormat*> (format.get()) != nullptr)
+            return bundle.getChildFile ("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so").getFullPathName();
+
+        return bundle.findChildFiles (juce::File::findFiles, false, "*.so").getFirst().getFullPathName();
+    }
+
 private:
+    juce::String bundle_folder;
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::PluginDescription description;
     Display* display = nullptr;
@@ -338,6 +377,16 @@ void run_instances (HOST_T& host, int count, int editors, std::optional<juce::Po
     say ("removed " + memory());
 }
 
+void run_unload (HOST_T& host)
+{
+    auto instance = host.make_instance();
+    auto window = host.open_editor (*instance, { 0, 0 }, std::nullopt);
+    say ("ready");
+    wait_for_quit();
+    window.reset();
+    instance.reset();
+}
+
 void run_cycles (HOST_T& host, int count, bool with_editor)
 {
     warm_up (host, with_editor);
@@ -363,32 +412,123 @@ void run_cycles (HOST_T& host, int count, bool with_editor)
              + juce::String (editor_ms, 2) + " " + memory());
     }
 }
+void run_quick (HOST_T& host, const juce::String& format_name, const juce::String& bundle, const char* library,
+                int threads, int each)
+{
+    raw_guest::make_quick_instances (format_name.toStdString(), library, bundle.toStdString(), threads, each);
+    raw_guest::start_quick_instances (format_name.toStdString(), library, bundle.toStdString(), threads);
+    // An instance removed on those threads may wait for this one to run the plug-in's messages.
+    while (! raw_guest::instance_turn().try_lock())
+        run_loop_for (1);
+
+    auto instance = host.make_instance();
+    raw_guest::instance_turn().unlock();
+    auto window = host.open_editor (*instance, { 0, 0 }, std::nullopt);
+    say ("ready");
+    wait_for_quit();
+    window.reset();
+    const auto made = raw_guest::stop_quick_instances ([] { run_loop_for (5); });
+    instance.reset();
+    run_loop_for (200);
+    say ("quick " + juce::String (made));
+}
+
+int thread_count()
+{
+    int threads = 0;
+
+    if (auto* tasks = opendir ("/proc/self/task"))
+    {
+        while (auto* entry = readdir (tasks))
+            threads += entry->d_name[0] != '.';
+
+        closedir (tasks);
+    }
+
+    return threads;
+}
+
+// After the framework has ended: the plug-in's library is let go by then.
+void report_unload (const juce::String& library, int threads_before)
+{
+    auto* still = dlopen (library.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    say ("mapped " + juce::String (still != nullptr ? 1 : 0));
+
+    if (still != nullptr)
+        dlclose (still);
+
+    // A request still on its way ends by its own deadline; the host waits for it, as a host's
+    // process goes on after it let a plug-in go.
+    const auto deadline = now_ms() + 30000;
+
+    while (thread_count() > threads_before && now_ms() < deadline)
+        usleep (20000);
+
+    say ("threads " + juce::String (thread_count() - threads_before));
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc < 6)
+    if (const auto* global = std::getenv ("SONVELLA_HOST_GLOBAL_LIBRARY"); global != nullptr && global[0] != 0)
+        if (dlopen (global, RTLD_NOW | RTLD_GLOBAL) == nullptr)
+            fail ("cannot load " + juce::String (global) + ": " + juce::String (dlerror()));
+
+    if (argc == 4 && juce::String (argv[1]) == "load")
+        return raw_guest::run_load (argv[2], argv[3]);
+
+    if (argc == 6 && juce::String (argv[1]) == "blocks")
+    {
+        std::vector<std::string> ports;
+        std::vector<int> blocks;
+
+        for (const auto& port : juce::StringArray::fromTokens (argv[4], ",", {}))
+            ports.push_back (port.toStdString());
+
+        for (const auto& block : juce::StringArray::fromTokens (argv[5], ",", {}))
+            blocks.push_back (block.getIntValue());
+
+        return raw_guest::run_blocks (argv[2], argv[3], ports, blocks);
+    }
+
+    if (argc < 4)
     {
         std::fprintf (stderr, "usage: %s VST3|LV2 <bundle> instances <count> <editors> [<width>x<height>]\n"
-                              "       %s VST3|LV2 <bundle> cycles <count> <editor: 0 or 1>\n",
-                      argv[0], argv[0]);
+                              "       %s VST3|LV2 <bundle> cycles <count> <editor: 0 or 1>\n"
+                              "       %s VST3|LV2 <bundle> quick <library> <threads> <each>\n"
+                              "       %s VST3|LV2 <bundle> unload\n"
+                              "       %s load VST3|LV2 <library>\n"
+                              "       %s blocks <library> <bundle> <ports> <block lengths>\n",
+                      argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
 
     XInitThreads();
     XSetErrorHandler (report_x_error);
-    const juce::ScopedJuceInitialiser_GUI framework;
-    HOST_T host (argv[1], juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]).getFullPathName());
+    const auto threads_before = thread_count();
+    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]).getFullPathName();
     const juce::String command (argv[3]);
-    const auto count = juce::String (argv[4]).getIntValue();
-    const auto third = juce::String (argv[5]).getIntValue();
+    const auto number = [&] (int index) { return juce::String (index < argc ? argv[index] : "").getIntValue(); };
+    juce::String library;
+    {
+        const juce::ScopedJuceInitialiser_GUI framework;
+        HOST_T host (argv[1], bundle);
+        library = host.library_path();
 
-    if (command == "instances")
-        run_instances (host, count, third, parse_size (argc > 6 ? argv[6] : nullptr));
-    else if (command == "cycles")
-        run_cycles (host, count, third != 0);
-    else
-        fail ("unknown command " + command);
+        if (command == "instances" && argc >= 6)
+            run_instances (host, number (4), number (5), parse_size (argc > 6 ? argv[6] : nullptr));
+        else if (command == "cycles" && argc >= 6)
+            run_cycles (host, number (4), number (5) != 0);
+        else if (command == "quick" && argc >= 7)
+            run_quick (host, argv[1], bundle, argv[4], number (5), number (6));
+        else if (command == "unload")
+            run_unload (host);
+        else
+            fail ("unknown command " + command);
+    }
+
+    if (command == "unload")
+        report_unload (library, threads_before);
 
     say ("done");
     return 0;

@@ -3,7 +3,8 @@ of the stand-alone program's JACK test, run through the host. What the tests' JA
 into jalv's ports comes back sample for sample, a whole number of periods later, with both inputs
 connected and with the left one only (the right output then stays silent); and inside the host
 process, nothing in the plug-in's processBlock allocates or takes a lock, while the LV2 wrapper's
-run, which calls it, takes the processor's callback lock at every period (the check of the check).
+run (through runPiece, which calls processBlock for each piece of the host's block) takes the
+processor's callback lock at every period (the check of the check).
 
 jalv runs without a window here (its console form); jalv.gtk3 and the editor are test_jalv_editor.
 The plug-in writes no log file in a host: its lines go to the host's standard error, and nothing of
@@ -29,9 +30,10 @@ LAYOUTS = (
 )
 
 # In the plug-in: where no allocation or lock may happen, and, as the control, the LV2 wrapper's
-# run, which takes the processor's callback lock around processBlock at every period.
+# run and runPiece (one piece per block in a host that bounds its blocks, as jalv does), which take
+# the processor's callback lock around processBlock at every period.
 TRAPPED = ("sonvella::PLUGIN_PROCESSOR_T::processBlock(", "sonvella::APP_CONTEXT_T::process_block(")
-CONTROL = ("juce::lv2_client::LV2PluginInstance::run(",)
+CONTROL = ("juce::lv2_client::LV2PluginInstance::run(", "juce::lv2_client::LV2PluginInstance::runPiece(")
 
 
 class JALV_PASSTHROUGH_TEST(unittest.TestCase):

@@ -28,6 +28,14 @@ juce::File user_app_data_directory();
 // path when it is the same folder, on Windows, and without a home folder.
 juce::File earlier_app_data_directory();
 
+// Linux, the stand-alone program's first step, before the framework or the desktop's libraries
+// read HOME: a HOME they would read as another folder (empty, relative, with "." or ".."
+// components or doubled slashes) is taken out of the environment, so that they fall back to the
+// account's entry in the password database, and user_home_folder goes on saying why there is no
+// home folder of the program's own. A plug-in never calls it: a host's environment is the host's,
+// and the rules above are applied where a path is looked up, inside the program.
+void take_unsound_home_out_of_environment();
+
 // Linux: the folder an XDG base-directory variable names (XDG_DATA_HOME, XDG_CONFIG_HOME), or
 // `fallback` under the home folder when the variable is unset, empty or relative, or when it is
 // not UTF-8 text or has a "." or ".." component or doubled slashes (these last said once in the

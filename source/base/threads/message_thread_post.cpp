@@ -16,17 +16,22 @@ juce::CriticalSection& post_lock()
     return *lock;
 }
 
-// Exists while posting is open. JUCE deletes it while the GUI shuts down, before the message
-// manager. It is made on the message thread, which is where JUCE deletes it.
+// Exists from the first opening until JUCE's GUI shuts down: JUCE deletes it then with its other
+// shut-down objects, before its message manager, on whichever thread ends the GUI (a host's own,
+// for a plug-in). An opening asked for on another thread makes it at once, not yet open; should the
+// GUI shut down before the message thread took the opening up (a plug-in removed right after it
+// was made, the opening's message dropped with the message manager's queue), the shut-down
+// deletes it all the same, with the work it held, and the next opening starts anew.
 struct POSTING_T;
 POSTING_T* posting = nullptr; // under post_lock
 
-// While an opening asked for on another thread waits for the message thread: the work posted
-// meanwhile, in order. Never destroyed, like the lock.
-std::vector<std::function<void()>>* held = nullptr; // under post_lock
-
 struct POSTING_T : public juce::DeletedAtShutdown
 {
+    // Posted while the opening waits for the message thread, in order; empty once open.
+    std::vector<std::function<void()>> held;
+    bool asked = false;
+    bool open = false;
+
     ~POSTING_T() override
     {
         const juce::ScopedLock hold (post_lock());
@@ -34,59 +39,65 @@ struct POSTING_T : public juce::DeletedAtShutdown
     }
 };
 
-void open_here()
+// On the message thread, under post_lock.
+void open (POSTING_T& opening)
 {
-    const juce::ScopedLock hold (post_lock());
+    if (opening.open)
+        return;
 
-    if (posting == nullptr)
-        posting = new POSTING_T();
+    opening.open = true;
 
-    if (held != nullptr)
-    {
-        for (auto& work : *held)
-            juce::MessageManager::callAsync (std::move (work));
+    for (auto& work : opening.held)
+        juce::MessageManager::callAsync (std::move (work));
 
-        delete std::exchange (held, nullptr);
-    }
+    opening.held.clear();
 }
 } // namespace
 
 void open_message_thread_posting()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        open_here();
-        return;
-    }
-
-    // A plug-in made on a host's own thread: the opening is made on the message thread, where the
-    // shut-down later closes it, so the two can never cross.
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
     const juce::ScopedLock hold (post_lock());
 
-    if (posting != nullptr || held != nullptr)
+    if (posting == nullptr)
+        posting = new POSTING_T();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        open (*posting);
+        return;
+    }
+
+    // A plug-in made on a host's own thread: the opening is made on the message thread, at its
+    // next turn, and what is posted until then is held.
+    if (posting->open || posting->asked)
         return;
 
-    held = new std::vector<std::function<void()>>();
+    posting->asked = true;
 
     // A message thread that takes no more messages never opens it: nothing is held for it then.
-    if (! juce::MessageManager::callAsync ([] { open_here(); }))
-        delete std::exchange (held, nullptr);
+    if (! juce::MessageManager::callAsync ([] {
+            const juce::ScopedLock hold_posting (post_lock());
+
+            if (posting != nullptr)
+                open (*posting);
+        }))
+        delete posting;
 }
 
 bool post_to_message_thread (std::function<void()> work)
 {
     const juce::ScopedLock hold (post_lock());
 
-    if (posting != nullptr)
-        return juce::MessageManager::callAsync (std::move (work));
-
-    if (held == nullptr)
+    if (posting == nullptr)
         return false;
 
-    held->push_back (std::move (work));
+    if (posting->open)
+        return juce::MessageManager::callAsync (std::move (work));
+
+    posting->held.push_back (std::move (work));
     return true;
 }
 } // namespace sonvella

@@ -13,7 +13,9 @@ namespace sonvella
 // Opens posting, once JUCE's GUI has started and before any thread may post (every application
 // context as it is made, the test program). On the message thread it opens at once; called on
 // another thread (a host that makes its plug-ins there) it asks the message thread to open it at
-// its next turn and holds what is posted until then. Calling it again changes nothing.
+// its next turn and holds what is posted until then. Calling it again changes nothing until JUCE's
+// GUI shuts down, which closes posting, or drops an opening not yet taken up with what it held (a
+// plug-in removed as soon as it was made): the next call after that opens anew.
 void open_message_thread_posting();
 
 // Posts `work` to run on the message thread; false, and `work` never runs, while posting is not

@@ -78,28 +78,9 @@ juce::String path_problem (const char* name, const char* value)
     return fault == nullptr ? juce::String() : juce::String (name) + " " + fault;
 }
 
-// Libraries of the program, and programs they start (JUCE asks gsettings about the desktop, which
-// keeps a cache under ~/.cache), read a relative or empty HOME against the working folder or "/";
-// the framework itself (the stand-alone wrapper's settings file) reads a HOME with "." or ".."
-// components or doubled slashes as another folder, or expands it for ever. Such a HOME is taken
-// out of the environment before anything runs: they then fall back to the user's entry in the
-// password database, a real home, while the program itself places no file; what HOME held is
-// kept here. A HOME that is not UTF-8 stays: it names a real folder for the libraries, which take
-// it as bytes.
-const char* const removed_home_fault = []() -> const char* {
-    const auto* home = std::getenv ("HOME");
-
-    if (home == nullptr)
-        return nullptr;
-
-    const auto* fault = path_fault (home);
-
-    if (fault != EMPTY && fault != RELATIVE && fault != DOT_COMPONENT && fault != DOUBLED_SLASH)
-        return nullptr;
-
-    ::unsetenv ("HOME");
-    return fault;
-}();
+// What take_unsound_home_out_of_environment took out, when it did: why HOME was unsound.
+// Constant-initialised: nothing runs for it as the library loads.
+const char* removed_home_fault = nullptr;
 
 // The account's home as the password database has it; nothing when it has no entry.
 std::optional<std::string> password_database_home()
@@ -157,6 +138,30 @@ HOME_T find_home()
     return { juce::File (juce::String::fromUTF8 (entry->c_str())), {} };
 }
 } // namespace
+
+// Libraries of the program, and programs they start (JUCE asks gsettings about the desktop, which
+// keeps a cache under ~/.cache), read a relative or empty HOME against the working folder or "/";
+// the framework itself (the stand-alone wrapper's settings file) reads a HOME with "." or ".."
+// components or doubled slashes as another folder, or expands it for ever. The stand-alone program
+// takes such a HOME out of its environment before anything runs: they then fall back to the user's
+// entry in the password database, a real home, while the program itself places no file; what HOME
+// held is kept here. A HOME that is not UTF-8 stays: it names a real folder for the libraries,
+// which take it as bytes.
+void take_unsound_home_out_of_environment()
+{
+    const auto* home = std::getenv ("HOME");
+
+    if (home == nullptr)
+        return;
+
+    const auto* fault = path_fault (home);
+
+    if (fault != EMPTY && fault != RELATIVE && fault != DOT_COMPONENT && fault != DOUBLED_SLASH)
+        return;
+
+    ::unsetenv ("HOME");
+    removed_home_fault = fault;
+}
 
 // JUCE's own look-up would take "/" for an empty HOME and the working folder for a relative one,
 // and reads a HOME that is not UTF-8 as another path; none of them is where this user's files

@@ -73,6 +73,42 @@ TEST (HOME_FOLDER, EveryShapeOfHomeGivesTheFolderOrSaysWhyNot)
     }
 }
 
+// Only the stand-alone program edits its environment, as it starts: a HOME the framework or the
+// desktop's libraries would read as another folder goes, and the program still says why it has no
+// home folder. The look-ups themselves (above) never edit it.
+TEST (HOME_FOLDER, TheStandAloneProgramTakesOutOnlyAHomeItsLibrariesWouldMisread)
+{
+    test::TEMP_HOME_T home;
+    const auto own = home.folder.getFullPathName().toStdString();
+
+    struct CASE_T
+    {
+        const char* name;
+        std::string value;
+        bool taken_out;
+        juce::String problem;
+    };
+
+    // What was taken out is remembered for the rest of the process: the cases that keep HOME first.
+    const CASE_T cases[] = {
+        { "sound", own, false, "" },
+        { "not UTF-8 text, a real folder to the libraries", own + "/jos\xe9", false, "HOME is not UTF-8 text" },
+        { "doubled slashes", own + "//a", true, "HOME has doubled slashes" },
+        { "empty", std::string(), true, "HOME is empty" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        test::SCOPED_VARIABLE_T variable ("HOME", c.value);
+
+        take_unsound_home_out_of_environment();
+
+        EXPECT_EQ (std::getenv ("HOME") == nullptr, c.taken_out);
+        EXPECT_EQ (home_folder_problem(), c.problem);
+    }
+}
+
 TEST (HOME_FOLDER, XdgFoldersTakeOnlySoundValuesAndSayOnceWhenOneIsNotText)
 {
     test::TEMP_HOME_T home;
