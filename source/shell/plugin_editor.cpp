@@ -7,6 +7,8 @@ namespace sonvella
 {
 PLUGIN_EDITOR_T::PLUGIN_EDITOR_T (PLUGIN_PROCESSOR_T& owner)
     : juce::AudioProcessorEditor (owner),
+      screen_reader (owner.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+                     && owner.wrapperType != juce::AudioProcessor::wrapperType_Undefined),
       holder (&owner.context)
 {
     holder.attach_view (*this);
