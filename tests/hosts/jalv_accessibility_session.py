@@ -138,10 +138,11 @@ class HOSTED_ACCESSIBILITY_TEST(unittest.TestCase):
         # Read and used as in the stand-alone program, under the same rules: a button that no
         # longer shows cannot be pressed.
         self.assert_shows(window, "ONBOARDING_AGREEMENTS")
-        toggle = find(window, "check box", "Accept privacy")
-        toggle.queryAction().doAction(0)
-        editor.wait_for_log("[control] toggle: accept_privacy (trigger=accept_privacy_toggle_click, event=state_changed)")
-        wait_for(lambda: toggle.getState().contains(pyatspi.STATE_CHECKED), what="Accept privacy checked")
+        for name, control in (("Accept privacy", "accept_privacy"), ("Accept terms", "accept_terms")):
+            toggle = find(window, "check box", name)
+            toggle.queryAction().doAction(0)
+            editor.wait_for_log("[control] toggle: %s (trigger=%s_toggle_click, event=state_changed)" % (control, control))
+            wait_for(lambda: toggle.getState().contains(pyatspi.STATE_CHECKED), what=name + " checked")
         press(find(window, "push button", "Continue"))
         editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_EMAIL")
         self.assert_shows(window, "ONBOARDING_SIGN_IN_EMAIL")

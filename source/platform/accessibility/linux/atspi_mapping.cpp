@@ -193,7 +193,7 @@ std::array<std::uint32_t, 2> atspi_states_of (const juce::AccessibilityHandler& 
         add_state (states, ATSPI_STATE_READ_ONLY);
     }
 
-    if (role == ROLE::comboBox)
+    if (handler.getRole() == ROLE::comboBox)
         add_state (states, ATSPI_STATE_HAS_POPUP);
 
     return states;
