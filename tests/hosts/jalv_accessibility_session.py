@@ -21,7 +21,7 @@ os.environ.setdefault("SONVELLA_APP", "sonvella")
 from screen_reader_session import ORCA_T, SCREENS, pyatspi, role_and_name  # noqa: E402
 
 from gi.repository import GLib  # noqa: E402
-from instance_host import INSTANCE_HOST_T, bundle_path  # noqa: E402
+from instance_host import INSTANCE_HOST_T, bundle_path, figures  # noqa: E402
 from jack_session import JACK_SERVER_T  # noqa: E402
 from plugin_hosts import HOST_HOME_T  # noqa: E402
 from sonvella_driver import run, wait_for  # noqa: E402
@@ -156,11 +156,13 @@ class HOSTED_ACCESSIBILITY_TEST(unittest.TestCase):
                                        ["instances", 2, 2, "896x504"], self.home.env,
                                        os.path.join(self.folder.name, "host_%s.log" % plugin_format))
                 self.addCleanup(host.close)
-                host.read_until("ready")
+                editors = figures(host.read_until("ready"))["editor"]
 
-                first, second = program_windows(host.process.pid, 2)
-                self.assertNotEqual(first.queryComponent().getExtents(pyatspi.DESKTOP_COORDS),
-                                    second.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+                # Each window where its editor is on the screen, side by side.
+                first, second = sorted(program_windows(host.process.pid, 2),
+                                       key=lambda w: w.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).x)
+                self.assertEqual([list(w.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)) for w in (first, second)],
+                                 [[int(e[k]) for k in ("x", "y", "width", "height")] for e in editors])
                 for window in (first, second):
                     self.assert_shows(window, "ONBOARDING_WELCOME")
 
