@@ -147,7 +147,7 @@ class HOSTED_ACCESSIBILITY_TEST(unittest.TestCase):
         editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_EMAIL")
         self.assert_shows(window, "ONBOARDING_SIGN_IN_EMAIL")
         with self.assertRaisesRegex(GLib.Error, "not showing or not enabled"):
-            press(toggle)
+            toggle.queryAction().doAction(0)
 
     def test_two_editors_in_one_host_process_are_two_windows(self):
         for plugin_format in ("VST3", "LV2"):
@@ -167,12 +167,14 @@ class HOSTED_ACCESSIBILITY_TEST(unittest.TestCase):
                     self.assert_shows(window, "ONBOARDING_WELCOME")
 
                 # Each window holds its own editor's controls: a press in one moves that one only.
+                def moves():
+                    return [line for line in host.log_lines() if line.startswith(STATE)]
+
                 press(find(first, "push button", "Get Started"))
-                host_lines = lambda: [l for l in host.log_lines() if l.startswith(STATE)]  # noqa: E731
-                wait_for(host_lines, what="the first editor's move")
+                wait_for(moves, what="the first editor's move")
                 self.assert_shows(first, "ONBOARDING_AGREEMENTS")
                 self.assert_shows(second, "ONBOARDING_WELCOME")
-                self.assertEqual(host_lines(), [STATE + "ONBOARDING_AGREEMENTS"])
+                self.assertEqual(moves(), [STATE + "ONBOARDING_AGREEMENTS"])
 
                 host.quit()
                 self.assertEqual(host.process.wait(timeout=60), 0, host.errors())

@@ -93,8 +93,8 @@ void add_state (std::array<std::uint32_t, 2>& states, std::uint32_t state)
 
 bool is_window (const juce::AccessibilityHandler& handler)
 {
-    return atspi_role_of (handler) == ATSPI_ROLE_FRAME || handler.getRole() == ROLE::dialogWindow
-        || handler.getRole() == ROLE::splashScreen;
+    const auto role = atspi_role_of (handler);
+    return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW;
 }
 } // namespace
 
@@ -134,6 +134,7 @@ std::array<std::uint32_t, 2> atspi_states_of (const juce::AccessibilityHandler& 
     std::array<std::uint32_t, 2> states {};
     const auto& component = handler.getComponent();
     const auto state = handler.getCurrentState();
+
     if (component.isEnabled())
     {
         add_state (states, ATSPI_STATE_ENABLED);
