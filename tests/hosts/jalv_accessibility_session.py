@@ -28,6 +28,7 @@ from sonvella_driver import run, wait_for  # noqa: E402
 from test_jalv_editor import HOSTED_EDITOR_T  # noqa: E402
 
 STATE = "[mvp_view] active state -> "
+INVITED = "ann@example.com"
 
 
 def application(name, pid):
@@ -146,6 +147,10 @@ class HOSTED_ACCESSIBILITY_TEST(unittest.TestCase):
         press(find(window, "push button", "Continue"))
         editor.wait_for_log(STATE + "ONBOARDING_SIGN_IN_EMAIL")
         self.assert_shows(window, "ONBOARDING_SIGN_IN_EMAIL")
+        field = find(window, "entry", "Email")
+        field.queryEditableText().insertText(0, INVITED, len(INVITED))
+        wait_for(lambda: field.queryText().getText(0, -1) == INVITED, what="the address in the Email field")
+        editor.wait_for_log("[control] text_input: email (")
         with self.assertRaisesRegex(GLib.Error, "not showing or not enabled"):
             toggle.queryAction().doAction(0)
 
