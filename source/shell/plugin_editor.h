@@ -3,6 +3,7 @@
 // follows the editor's size rules.
 #pragma once
 
+#include "platform/accessibility/screen_reader_bridge.h"
 #include "shell/editor_size_rules.h"
 #include "shell/view_holder.h"
 
@@ -24,6 +25,8 @@ public:
     void parentSizeChanged() override;
 
 private:
+    // First: in a host, screen readers hear of the editor from its first window to its last.
+    SCREEN_READER_HOLD_T screen_reader;
     // Before the holder: the corner resizer and the window use it for the editor's whole life.
     EDITOR_SIZE_RULES_T size_rules;
     VIEW_HOLDER_T holder;

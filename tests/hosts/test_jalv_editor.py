@@ -221,7 +221,7 @@ class JALV_EDITOR_TEST(unittest.TestCase):
     def assert_hosted(self, editor):
         """No log file, no link handler, no menu bar of the program's in the host."""
         lines = editor.log_lines()
-        self.assertFalse([l for l in lines if l.startswith(("[boot]", "[url_scheme]", "[winsparkle]", "[a11y]"))], lines)
+        self.assertFalse([l for l in lines if l.startswith(("[boot]", "[url_scheme]", "[winsparkle]"))], lines)
         self.assertFalse(os.path.exists(os.path.join(self.home.folder, ".config", "Sonvella", "sonvella.log")))
         self.assertFalse(os.path.exists(os.path.join(self.home.folder, ".local", "share", "applications")))
 

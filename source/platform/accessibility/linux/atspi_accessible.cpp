@@ -10,7 +10,7 @@ namespace
 {
 std::uint32_t role_number (const ATSPI_CALL_T& call)
 {
-    return call.handler == nullptr ? (std::uint32_t) ATSPI_ROLE_APPLICATION : atspi_role_of (call.handler->getRole());
+    return call.handler == nullptr ? (std::uint32_t) ATSPI_ROLE_APPLICATION : atspi_role_of (*call.handler);
 }
 
 juce::StringArray interface_names (const juce::AccessibilityHandler* handler)
@@ -116,7 +116,7 @@ bool write_accessible_property (const ATSPI_CALL_T& call, const char* name, DBUS
     auto* handler = call.handler;
 
     if (property == "Name")
-        out.variant ("s", [&] (DBUS_WRITER_T& v) { v.text (handler == nullptr ? call.application_name : handler->getTitle()); });
+        out.variant ("s", [&] (DBUS_WRITER_T& v) { v.text (handler == nullptr ? call.application_name : atspi_name_of (*handler, call.application_name)); });
     else if (property == "Description")
         out.variant ("s", [&] (DBUS_WRITER_T& v) { v.text (handler == nullptr ? juce::String() : handler->getDescription()); });
     else if (property == "HelpText")

@@ -91,11 +91,28 @@ void add_state (std::array<std::uint32_t, 2>& states, std::uint32_t state)
     states[state / 32] |= 1u << (state % 32);
 }
 
-bool is_window (juce::AccessibilityRole role)
+bool is_window (const juce::AccessibilityHandler& handler)
 {
-    return role == ROLE::window || role == ROLE::dialogWindow || role == ROLE::splashScreen;
+    const auto role = atspi_role_of (handler);
+    return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW;
 }
 } // namespace
+
+std::uint32_t atspi_role_of (const juce::AccessibilityHandler& handler)
+{
+    const auto role = handler.getRole();
+
+    if (role == ROLE::unspecified && handler.getComponent().isOnDesktop())
+        return ATSPI_ROLE_FRAME;
+
+    return atspi_role_of (role);
+}
+
+juce::String atspi_name_of (const juce::AccessibilityHandler& handler, const juce::String& application_name)
+{
+    const auto title = handler.getTitle();
+    return title.isEmpty() && atspi_role_of (handler) == ATSPI_ROLE_FRAME ? application_name : title;
+}
 
 bool is_showing (const juce::AccessibilityHandler& handler)
 {
@@ -117,7 +134,6 @@ std::array<std::uint32_t, 2> atspi_states_of (const juce::AccessibilityHandler& 
     std::array<std::uint32_t, 2> states {};
     const auto& component = handler.getComponent();
     const auto state = handler.getCurrentState();
-    const auto role = handler.getRole();
 
     if (component.isEnabled())
     {
@@ -131,7 +147,7 @@ std::array<std::uint32_t, 2> atspi_states_of (const juce::AccessibilityHandler& 
     if (is_showing (handler))
         add_state (states, ATSPI_STATE_SHOWING);
 
-    if (is_window (role))
+    if (is_window (handler))
     {
         if (auto* peer = component.getPeer(); peer != nullptr && peer->isFocused())
             add_state (states, ATSPI_STATE_ACTIVE);
@@ -178,7 +194,7 @@ std::array<std::uint32_t, 2> atspi_states_of (const juce::AccessibilityHandler& 
         add_state (states, ATSPI_STATE_READ_ONLY);
     }
 
-    if (role == ROLE::comboBox)
+    if (handler.getRole() == ROLE::comboBox)
         add_state (states, ATSPI_STATE_HAS_POPUP);
 
     return states;

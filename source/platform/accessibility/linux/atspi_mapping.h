@@ -13,6 +13,13 @@ namespace sonvella
 // AT-SPI's role number for a handler of this role; a top-level window is a frame.
 std::uint32_t atspi_role_of (juce::AccessibilityRole role);
 
+// AT-SPI's role number for a handler: its role's, except that a component on the desktop with no
+// role of its own (a plug-in's editor in a host's window) is a frame too.
+std::uint32_t atspi_role_of (const juce::AccessibilityHandler& handler);
+
+// A handler's name: its title; a window without one (a plug-in's editor) takes the application's.
+juce::String atspi_name_of (const juce::AccessibilityHandler& handler, const juce::String& application_name);
+
 // AT-SPI's English name of a role number ("push button", "check box").
 const char* atspi_role_name (std::uint32_t role);
 

@@ -107,6 +107,12 @@ TEST_F (ATSPI_BRIDGE, TreeIsJucesWithAtSpiRolesNamesAndLinksBothWays)
     const auto windows = call (root, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren").list();
     ASSERT_EQ (windows, std::vector<std::string> { path_of (window.window) });
     EXPECT_EQ (property (windows[0], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "Parent").reference(), root);
+    // A component on the desktop with no role or title of its own, as the window a plug-in's
+    // wrapper puts in a host's window, is a frame with the application's name.
+    EXPECT_EQ (call (windows[0], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole").basic<dbus_uint32_t>(), (dbus_uint32_t) ATSPI_ROLE_FRAME);
+    EXPECT_EQ (property (windows[0], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "Name").text(), "Sonvella");
+    window.window.setTitle ("Host window");
+    EXPECT_EQ (property (windows[0], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "Name").text(), "Host window");
 
     struct EXPECTED_T
     {
