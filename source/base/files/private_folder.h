@@ -32,7 +32,7 @@ public:
 
     // Why the folder was refused, as the end of a sentence that begins with its path ("is a
     // symbolic link", "is owned by another user"); empty when it is open, and when it does not
-    // exist and was not to be made.
+    // exist (it was not to be made, or could not be).
     juce::String problem() const;
 
     // Reads the file `name` as read_regular_file does; a symbolic link or a file of another user

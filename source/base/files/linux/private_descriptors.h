@@ -15,7 +15,8 @@ namespace sonvella
 // The folder `folder` opened for the files in it. A folder of this user's that other users may
 // enter is made 0700. -1 with `problem` saying why when it is refused (a symbolic link, not a
 // folder, another user's, or it cannot be opened or made private); -1 with `problem` empty when it
-// does not exist. `create` makes a missing folder first (0700, with its missing parents).
+// does not exist. `create` makes a missing folder first (0700, with its missing parents); one that
+// cannot be made does not exist.
 int open_private_folder (const juce::File& folder, bool create, juce::String& problem);
 
 // The file `name` in the open folder `folder`, opened with `flags` and O_NOFOLLOW, O_NONBLOCK (a

@@ -53,15 +53,11 @@ int open_private_folder (const juce::File& folder, bool create, juce::String& pr
     if (path.isEmpty())
         return -1;
 
+    // A folder that cannot be made is missing, no more: what was to go in it fails on its own.
     if (create && ! folder.exists())
     {
         folder.getParentDirectory().createDirectory();
-
-        if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
-        {
-            problem = "cannot be made (" + system_error (errno) + ")";
-            return -1;
-        }
+        ::mkdir (path.toRawUTF8(), 0700);
     }
 
     const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -73,12 +69,13 @@ int open_private_folder (const juce::File& folder, bool create, juce::String& pr
         {
         };
 
-        if (error == ENOENT)
+        // Nothing there (a parent that is a file included) is a folder that does not exist.
+        if (::lstat (path.toRawUTF8(), &link) != 0)
             return -1;
 
-        if (::lstat (path.toRawUTF8(), &link) == 0 && S_ISLNK (link.st_mode))
+        if (S_ISLNK (link.st_mode))
             problem = "is a symbolic link";
-        else if (error == ENOTDIR)
+        else if (! S_ISDIR (link.st_mode))
             problem = "is not a folder";
         else
             problem = "cannot be opened (" + system_error (error) + ")";

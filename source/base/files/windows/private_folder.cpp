@@ -17,9 +17,10 @@ PRIVATE_FOLDER_T::PRIVATE_FOLDER_T (const juce::File& folder, bool create)
     if (folder.getFullPathName().isEmpty())
         return;
 
-    if (create && ! folder.exists() && folder.createDirectory().failed())
-        refused_because = "cannot be made";
-    else if (folder.isDirectory())
+    if (create && ! folder.exists())
+        folder.createDirectory();
+
+    if (folder.isDirectory())
         open = std::make_unique<OPEN_T> (OPEN_T { folder });
     else if (folder.exists())
         refused_because = "is not a folder";
