@@ -26,8 +26,8 @@ juce::File sonvella_folder (const juce::File& app_data)
 
 // `folder` when the program may keep its files there: it does not exist yet (with `create` it is
 // made, private), or it is a folder of the user's alone (made so when other users could enter it).
-// Otherwise a File with no path, and one line says why, once for each folder and reason: nothing
-// is read from or written to a folder another user could change.
+// Otherwise, and for a File with no path, a File with no path; a refused folder is said once for
+// each folder and reason: nothing is read from or written to a folder another user could change.
 juce::File usable_folder (const juce::File& folder, bool create)
 {
     const auto problem = PRIVATE_FOLDER_T (folder, create).problem();
@@ -66,29 +66,20 @@ void INSTANCE_DELETER_T<FILE_LOGGER_T>::operator() (FILE_LOGGER_T* logger) const
 
 juce::File get_app_data_folder()
 {
-    const auto folder = sonvella_folder (user_app_data_directory());
-    return folder.getFullPathName().isEmpty() ? folder : usable_folder (folder, false);
+    return usable_folder (sonvella_folder (user_app_data_directory()), false);
 }
 
 juce::File get_app_data_file (const juce::String& name)
 {
-    const auto folder = sonvella_folder (user_app_data_directory());
-
     // The folder holds the session's bearer token and the log: nobody else may list or open it.
-    if (folder.getFullPathName().isEmpty() || usable_folder (folder, true).getFullPathName().isEmpty())
-        return {};
-
-    return folder.getChildFile (name);
+    const auto folder = usable_folder (sonvella_folder (user_app_data_directory()), true);
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile (name);
 }
 
 juce::File get_earlier_app_data_file (const juce::String& name)
 {
-    const auto folder = sonvella_folder (earlier_app_data_directory());
-
-    if (folder.getFullPathName().isEmpty() || usable_folder (folder, false).getFullPathName().isEmpty())
-        return {};
-
-    return folder.getChildFile (name);
+    const auto folder = usable_folder (sonvella_folder (earlier_app_data_directory()), false);
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile (name);
 }
 
 void start_file_log()

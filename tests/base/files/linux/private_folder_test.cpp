@@ -4,7 +4,7 @@
 #include "base/files/private_folder.h"
 #include "base/files/process_lock.h"
 
-#include "support/another_user.h"
+#include "support/linux/another_user.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "base/log/file_log.h"
 #include "base/process_instances.h"
 #include "flow/signin/google_signin_states.h"
-#include "support/another_user.h"
+#include "support/linux/another_user.h"
 #include "support/log_capture.h"
 #include "support/scoped_variable.h"
 #include "support/temp_home.h"
