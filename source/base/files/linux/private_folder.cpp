@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,13 +229,15 @@ bool PRIVATE_FOLDER_T::replace (const juce::String& name, const juce::MemoryBloc
 
     // A new name each try: a file left by a process that died is never written into, and the
     // new file is private from the start, so the text is never readable by anyone else.
-    std::random_device random;
     juce::String temporary;
     int fd = -1;
 
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
-        temporary = "." + name + "." + juce::String::toHexString ((int) random()).paddedLeft ('0', 8);
+        // Without random bytes the try's number serves: a name taken is tried again.
+        juce::uint32 random = (juce::uint32) attempt;
+        (void) ::getrandom (&random, sizeof (random), 0);
+        temporary = "." + name + "." + juce::String::toHexString ((int) random).paddedLeft ('0', 8);
         fd = ::openat (open->fd, temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 
         if (fd < 0 && errno != EEXIST)
