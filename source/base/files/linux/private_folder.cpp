@@ -65,17 +65,17 @@ int open_private_folder (const juce::File& folder, bool create, juce::String& pr
     if (fd < 0)
     {
         const auto error = errno;
-        struct stat link
+        struct stat entry
         {
         };
 
         // Nothing there (a parent that is a file included) is a folder that does not exist.
-        if (::lstat (path.toRawUTF8(), &link) != 0)
+        if (::lstat (path.toRawUTF8(), &entry) != 0)
             return -1;
 
-        if (S_ISLNK (link.st_mode))
+        if (S_ISLNK (entry.st_mode))
             problem = "is a symbolic link";
-        else if (! S_ISDIR (link.st_mode))
+        else if (! S_ISDIR (entry.st_mode))
             problem = "is not a folder";
         else
             problem = "cannot be opened (" + system_error (error) + ")";
