@@ -176,4 +176,29 @@ TEST (PRIVATE_FILES, AFolderOfAnotherUserIsNeitherReadNorWritten)
                juce::StringArray ("[boot] program folder " + folder.getFullPathName()
                                   + " is owned by another user: nothing is read from it or written to it"));
 }
+
+TEST (PRIVATE_FILES, ASessionInAnEarlierFolderOfAnotherUserIsNotRead)
+{
+    // Earlier versions kept the session in ~/.config/Sonvella; XDG_CONFIG_HOME names another
+    // folder now. Another user made that earlier folder and put a session of their own in it.
+    test::TEMP_HOME_T home;
+    const auto earlier = home.config_folder().getChildFile ("Sonvella");
+    const auto planted = earlier.getChildFile ("sonvella_mac_app_auth.json");
+    ASSERT_TRUE (earlier.createDirectory());
+    ASSERT_TRUE (planted.replaceWithText (PLANTED_SESSION, false, false, "\n"));
+    ASSERT_EQ (::chmod (earlier.getFullPathName().toRawUTF8(), 0777), 0);
+    const test::SCOPED_VARIABLE_T config ("XDG_CONFIG_HOME", home.folder.getChildFile ("config").getFullPathName().toStdString());
+
+    if (! test::give_to_another_user (earlier) || ! test::give_to_another_user (planted))
+        GTEST_SKIP() << test::ANOTHER_USER_NEEDS;
+
+    test::LOG_CAPTURE_T log;
+    AUTH_SESSION_T session;
+    load_session (session);
+
+    EXPECT_EQ (session.access_token, "");
+    EXPECT_TRUE (planted.existsAsFile());
+    EXPECT_EQ (mode_of (earlier), 0777u);
+    EXPECT_EQ (log.lines(), juce::StringArray ("[boot] program folder " + earlier.getFullPathName() + " is owned by another user: nothing is read from it or written to it"));
+}
 } // namespace sonvella
