@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include <sys/stat.h>
+
 namespace sonvella
 {
 // The folder `folder` opened for the files in it. A folder of this user's that other users may
@@ -22,8 +24,8 @@ int open_private_folder (const juce::File& folder, bool create, juce::String& pr
 // The file `name` in the open folder `folder`, opened with `flags` and O_NOFOLLOW, O_NONBLOCK (a
 // FIFO cannot hold the program up) and O_CLOEXEC; O_CREAT makes it 0600. -1 when it cannot be
 // opened (errno ENOENT when there is nothing of that name) or is not a regular file of this
-// user's (errno EPERM).
-int open_private_file (int folder, const juce::String& name, int flags);
+// user's (errno EPERM). `status` receives what fstat said of the file opened.
+int open_private_file (int folder, const juce::String& name, int flags, struct stat& status);
 
 // Reads the open file `fd`, from where it stands, as read_regular_file reads a file.
 READ_FILE_E read_open_file (int fd, size_t max_bytes, juce::MemoryBlock& bytes);

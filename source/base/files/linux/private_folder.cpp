@@ -103,16 +103,12 @@ int open_private_folder (const juce::File& folder, bool create, juce::String& pr
     return fd;
 }
 
-int open_private_file (int folder, const juce::String& name, int flags)
+int open_private_file (int folder, const juce::String& name, int flags, struct stat& status)
 {
     const int fd = ::openat (folder, name.toRawUTF8(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
 
     if (fd < 0)
         return -1;
-
-    struct stat status
-    {
-    };
 
     if (::fstat (fd, &status) == 0 && S_ISREG (status.st_mode) && status.st_uid == ::geteuid())
         return fd;
@@ -161,7 +157,10 @@ READ_FILE_E PRIVATE_FOLDER_T::read (const juce::String& name, size_t max_bytes, 
     if (open == nullptr)
         return refused_because.isEmpty() ? READ_FILE_ABSENT : READ_FILE_REFUSED;
 
-    const int fd = open_private_file (open->fd, name, O_RDONLY);
+    struct stat status
+    {
+    };
+    const int fd = open_private_file (open->fd, name, O_RDONLY, status);
 
     if (fd < 0)
         return errno == ENOENT ? READ_FILE_ABSENT : READ_FILE_REFUSED;
@@ -178,44 +177,39 @@ READ_FILE_E PRIVATE_FOLDER_T::read_end (const juce::String& name, size_t max_byt
     if (open == nullptr)
         return refused_because.isEmpty() ? READ_FILE_ABSENT : READ_FILE_REFUSED;
 
-    const int fd = open_private_file (open->fd, name, O_RDONLY);
+    struct stat status
+    {
+    };
+    const int fd = open_private_file (open->fd, name, O_RDONLY, status);
 
     if (fd < 0)
         return errno == ENOENT ? READ_FILE_ABSENT : READ_FILE_REFUSED;
 
-    struct stat status
+    auto outcome = READ_FILE_OK;
+    const auto offset = std::max ((off_t) 0, status.st_size - (off_t) max_bytes);
+    juce::MemoryBlock end (max_bytes);
+    size_t total = 0;
+
+    while (total < max_bytes)
     {
-    };
-    auto outcome = READ_FILE_REFUSED;
+        const auto count = ::pread (fd, static_cast<char*> (end.getData()) + total, max_bytes - total, offset + (off_t) total);
 
-    if (::fstat (fd, &status) == 0)
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        if (count < 0)
+            outcome = READ_FILE_REFUSED;
+
+        if (count <= 0)
+            break;
+
+        total += (size_t) count;
+    }
+
+    if (outcome == READ_FILE_OK)
     {
-        const auto offset = std::max ((off_t) 0, status.st_size - (off_t) max_bytes);
-        juce::MemoryBlock end (max_bytes);
-        size_t total = 0;
-        outcome = READ_FILE_OK;
-
-        while (total < max_bytes)
-        {
-            const auto count = ::pread (fd, static_cast<char*> (end.getData()) + total, max_bytes - total, offset + (off_t) total);
-
-            if (count < 0 && errno == EINTR)
-                continue;
-
-            if (count < 0)
-                outcome = READ_FILE_REFUSED;
-
-            if (count <= 0)
-                break;
-
-            total += (size_t) count;
-        }
-
-        if (outcome == READ_FILE_OK)
-        {
-            end.setSize (total);
-            bytes = std::move (end);
-        }
+        end.setSize (total);
+        bytes = std::move (end);
     }
 
     ::close (fd);
@@ -266,16 +260,15 @@ bool PRIVATE_FOLDER_T::append (const juce::String& name, const juce::MemoryBlock
     if (open == nullptr)
         return false;
 
-    const int fd = open_private_file (open->fd, name, O_WRONLY | O_CREAT | O_APPEND);
+    struct stat status
+    {
+    };
+    const int fd = open_private_file (open->fd, name, O_WRONLY | O_CREAT | O_APPEND, status);
 
     if (fd < 0)
         return false;
 
-    struct stat status
-    {
-    };
-    const auto appended = ::fstat (fd, &status) == 0 && ((status.st_mode & 077) == 0 || ::fchmod (fd, 0600) == 0)
-        && write_all (fd, bytes);
+    const auto appended = ((status.st_mode & 077) == 0 || ::fchmod (fd, 0600) == 0) && write_all (fd, bytes);
     ::close (fd);
     return appended;
 }

@@ -29,7 +29,10 @@ PROCESS_LOCK_T::PROCESS_LOCK_T (const juce::File& lock_file, int timeout_ms)
     if (folder < 0)
         return;
 
-    const int fd = open_private_file (folder, lock_file.getFileName(), O_RDWR | O_CREAT);
+    struct stat status
+    {
+    };
+    const int fd = open_private_file (folder, lock_file.getFileName(), O_RDWR | O_CREAT, status);
     ::close (folder);
 
     if (fd < 0)
