@@ -21,12 +21,11 @@ namespace
 {
 struct STATUS_T
 {
-    bool exists = false;
     mode_t mode = 0;
     uid_t owner = 0;
 };
 
-// What lstat says of `file` (of a link, not what it points to).
+// What lstat says of `file` (of a link, not what it points to); zeros when there is nothing.
 STATUS_T status_of (const juce::File& file)
 {
     struct stat status
@@ -36,7 +35,7 @@ STATUS_T status_of (const juce::File& file)
     if (::lstat (file.getFullPathName().toRawUTF8(), &status) != 0)
         return {};
 
-    return { true, status.st_mode & 07777, status.st_uid };
+    return { status.st_mode & 07777, status.st_uid };
 }
 
 juce::MemoryBlock bytes_of (const char* text)
