@@ -9,7 +9,7 @@ namespace
 // logged to a released file logger.
 INSTANCE_PTR_T<UPDATER_INTERFACE_T> updater;
 INSTANCE_PTR_T<URL_SCHEME_INTERFACE_T> url_scheme_handler;
-INSTANCE_PTR_T<juce::FileLogger> file_logger;
+INSTANCE_PTR_T<FILE_LOGGER_T> file_logger;
 INSTANCE_PTR_T<MAIN_MENU_BAR_T> main_menu_bar;
 } // namespace
 
@@ -19,7 +19,7 @@ juce::CriticalSection& logger_lock()
     return *lock;
 }
 
-INSTANCE_PTR_T<juce::FileLogger>& file_logger_instance()
+INSTANCE_PTR_T<FILE_LOGGER_T>& file_logger_instance()
 {
     return file_logger;
 }

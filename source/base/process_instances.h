@@ -13,6 +13,7 @@
 
 namespace sonvella
 {
+class FILE_LOGGER_T;
 class MAIN_MENU_BAR_T;
 class UPDATER_INTERFACE_T;
 class URL_SCHEME_INTERFACE_T;
@@ -32,7 +33,7 @@ struct INSTANCE_DELETER_T
 
 // Defined by each slot's owner.
 template <>
-void INSTANCE_DELETER_T<juce::FileLogger>::operator() (juce::FileLogger*) const;
+void INSTANCE_DELETER_T<FILE_LOGGER_T>::operator() (FILE_LOGGER_T*) const;
 template <>
 void INSTANCE_DELETER_T<UPDATER_INTERFACE_T>::operator() (UPDATER_INTERFACE_T*) const;
 template <>
@@ -45,7 +46,7 @@ using INSTANCE_PTR_T = std::unique_ptr<OBJECT_T, INSTANCE_DELETER_T<OBJECT_T>>;
 
 // The file logger's deleter stops it being JUCE's current logger before it is deleted, so no line
 // reaches a dead logger.
-INSTANCE_PTR_T<juce::FileLogger>& file_logger_instance();
+INSTANCE_PTR_T<FILE_LOGGER_T>& file_logger_instance();
 INSTANCE_PTR_T<UPDATER_INTERFACE_T>& updater_instance();
 INSTANCE_PTR_T<URL_SCHEME_INTERFACE_T>& url_scheme_handler_instance();
 INSTANCE_PTR_T<MAIN_MENU_BAR_T>& main_menu_bar_instance();

@@ -3,6 +3,7 @@
 #include "backend/auth/auth_api.h"
 #include "backend/auth/auth_session.h"
 #include "base/log/file_log.h"
+#include "base/log/file_logger.h"
 #include "base/process_instances.h"
 #include "flow/app_context.h"
 #include "flow/signin/google_signin_states.h"
@@ -75,7 +76,7 @@ TEST (STANDALONE_STARTUP, ProcessWideInstancesAreMadeOnceAndTheMenuModelPerProce
     const auto* logger = file_logger_instance().get();
     const auto* updater = updater_instance().get();
     const auto* handler = url_scheme_handler_instance().get();
-    const auto log_file = file_logger_instance()->getLogFile();
+    const auto log_file = file_logger_instance()->log_file();
 
     first.reset();
     EXPECT_EQ (main_menu_bar_instance(), nullptr);
@@ -117,7 +118,7 @@ TEST (STANDALONE_STARTUP, EveryProcessorHandsTheStartupLinkToItsOwnContext)
         ASSERT_TRUE (test::run_until ([&] { return context.current_state.load() == 0 && context.signed_in.load(); }));
     }
 
-    const auto log_file = file_logger_instance()->getLogFile();
+    const auto log_file = file_logger_instance()->log_file();
     EXPECT_EQ (count_lines_containing (log_file, "[url_scheme] received: sonvella://auth/google?code=REDACTED&state=s1"), 2);
     EXPECT_EQ (count_lines_containing (log_file, "c-secret"), 0);
 }

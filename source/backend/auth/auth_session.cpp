@@ -47,7 +47,7 @@ READ_FILE_E read_earlier_session (const juce::File& file, juce::MemoryBlock& byt
     if (earlier.getFullPathName().isEmpty())
         return READ_FILE_ABSENT;
 
-    const auto read = read_regular_file (earlier, MAX_SESSION_FILE_BYTES, bytes);
+    const auto read = read_private_file (earlier, MAX_SESSION_FILE_BYTES, bytes);
 
     if (read != READ_FILE_OK)
         return read;
@@ -85,7 +85,7 @@ SEEN_FILE_T look_at_session_file()
     seen.path = file.getFullPathName();
 
     if (seen.path.isNotEmpty())
-        seen.read = read_regular_file (file, MAX_SESSION_FILE_BYTES, seen.bytes);
+        seen.read = read_private_file (file, MAX_SESSION_FILE_BYTES, seen.bytes);
 
     return seen;
 }
@@ -129,7 +129,7 @@ juce::String stored_token (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes) != READ_FILE_OK)
+    if (read_private_file (file, MAX_SESSION_FILE_BYTES, bytes) != READ_FILE_OK)
         return {};
 
     return session_from_bytes (bytes).access_token;
@@ -288,7 +288,7 @@ void load_session (AUTH_SESSION_T& session)
 
     const auto file = existing_session_file();
     juce::MemoryBlock bytes;
-    auto read = read_regular_file (file, MAX_SESSION_FILE_BYTES, bytes);
+    auto read = read_private_file (file, MAX_SESSION_FILE_BYTES, bytes);
 
     if (read == READ_FILE_ABSENT && file.getFullPathName().isNotEmpty())
         read = read_earlier_session (file, bytes);

@@ -1,21 +1,21 @@
-// Files and folders that only their user may read (mode 0600 and 0700 where the system has
-// modes): writing such a file atomically, so readers see either the old file or the whole new
-// one, and making a folder or a file private.
+// Single files that only their user may read (mode 0600 where the system has modes), in one of the
+// user's private folders (base/files/private_folder.h): read whole, or written atomically so
+// readers see either the old file or the whole new one.
 #pragma once
 
+#include "base/files/regular_file.h"
+
 #include <juce_core/juce_core.h>
+
+#include <cstddef>
 
 namespace sonvella
 {
 // Writes `bytes` to a new file beside `target` and renames it over `target`. False when the file
-// could not be written; `target` is then left as it was.
+// could not be written, or its folder is missing or refused; `target` is then left as it was.
 bool replace_private_file (const juce::File& target, const juce::MemoryBlock& bytes);
 
-// Creates `folder` (and any missing parents) when it does not exist; the folder itself is created
-// with mode 0700. False when it is not a folder afterwards.
-bool create_private_folder (const juce::File& folder);
-
-// Creates `file` empty when it does not exist, and takes away every other user's access to it
-// either way (mode 0600). False when that could not be done.
-bool make_file_private (const juce::File& file);
+// Reads `file` as read_regular_file does, when it is a regular file of the user's own (not a link
+// to one) in a folder that PRIVATE_FOLDER_T accepts; READ_FILE_REFUSED otherwise.
+READ_FILE_E read_private_file (const juce::File& file, size_t max_bytes, juce::MemoryBlock& bytes);
 } // namespace sonvella

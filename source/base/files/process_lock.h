@@ -21,15 +21,16 @@ class PROCESS_LOCK_T
 {
 public:
     // Waits up to timeout_ms for the lock that `lock_file` stands for (a file beside what it
-    // guards; on Linux it is created, private, and kept).
+    // guards in a private folder; on Linux it is created, private, and kept). A link or another
+    // user's file in its place, or a folder PRIVATE_FOLDER_T refuses, gives no lock.
     PROCESS_LOCK_T (const juce::File& lock_file, int timeout_ms);
     ~PROCESS_LOCK_T();
 
     PROCESS_LOCK_T (const PROCESS_LOCK_T&) = delete;
     PROCESS_LOCK_T& operator= (const PROCESS_LOCK_T&) = delete;
 
-    // False when the lock could not be had in time (or its file not made): the caller must then
-    // leave the guarded file alone.
+    // False when the lock could not be had in time (or its file not made or refused): the caller
+    // must then leave the guarded file alone.
     bool is_held() const;
 
 private:

@@ -16,7 +16,8 @@ enum READ_FILE_E : int
     // Nothing of that name exists.
     READ_FILE_ABSENT = 1,
     // Something is there but was not read: not a regular file, larger than the limit, or
-    // unreadable.
+    // unreadable; for a private file (base/files/private_file.h) also a link, a file of another
+    // user, or a folder that is refused.
     READ_FILE_REFUSED = 2
 };
 

@@ -2,21 +2,59 @@
 
 #include "base/app_constants.h"
 #include "base/files/home_folder.h"
-#include "base/files/private_file.h"
+#include "base/files/private_folder.h"
+#include "base/log/file_logger.h"
 #include "base/process_instances.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
 
 namespace sonvella
 {
 namespace
 {
 constexpr juce::int64 LOG_MAX_INITIAL_SIZE = 131072;
+constexpr const char* LOG_FILE_NAME = "sonvella.log";
+
+// The folder "Sonvella" in `app_data`; a File with no path when `app_data` has none.
+juce::File sonvella_folder (const juce::File& app_data)
+{
+    return app_data.getFullPathName().isEmpty() ? juce::File() : app_data.getChildFile ("Sonvella");
+}
+
+// `folder` when the program may keep its files there: it does not exist yet (with `create` it is
+// made, private), or it is a folder of the user's alone (made so when other users could enter it).
+// Otherwise, and for a File with no path, a File with no path; a refused folder is said once for
+// each folder and reason: nothing is read from or written to a folder another user could change.
+juce::File usable_folder (const juce::File& folder, bool create)
+{
+    const auto problem = PRIVATE_FOLDER_T (folder, create).problem();
+
+    if (problem.isEmpty())
+        return folder;
+
+    static std::mutex lock;
+    static std::set<juce::String> said;
+    const auto line = "[boot] program folder " + folder.getFullPathName() + " " + problem
+        + ": nothing is read from it or written to it";
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        first = said.insert (line).second;
+    }
+
+    if (first)
+        log_line (line);
+
+    return {};
+}
 } // namespace
 
 // Stops being JUCE's current logger before it is deleted, so no line reaches a dead logger.
 template <>
-void INSTANCE_DELETER_T<juce::FileLogger>::operator() (juce::FileLogger* logger) const
+void INSTANCE_DELETER_T<FILE_LOGGER_T>::operator() (FILE_LOGGER_T* logger) const
 {
     const juce::ScopedLock hold (logger_lock());
 
@@ -28,34 +66,20 @@ void INSTANCE_DELETER_T<juce::FileLogger>::operator() (juce::FileLogger* logger)
 
 juce::File get_app_data_folder()
 {
-    const auto app_data = user_app_data_directory();
-
-    if (app_data.getFullPathName().isEmpty())
-        return {};
-
-    return app_data.getChildFile ("Sonvella");
+    return usable_folder (sonvella_folder (user_app_data_directory()), false);
 }
 
 juce::File get_app_data_file (const juce::String& name)
 {
-    const auto folder = get_app_data_folder();
-
-    if (folder.getFullPathName().isEmpty())
-        return {};
-
     // The folder holds the session's bearer token and the log: nobody else may list or open it.
-    create_private_folder (folder);
-    return folder.getChildFile (name);
+    const auto folder = usable_folder (sonvella_folder (user_app_data_directory()), true);
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile (name);
 }
 
 juce::File get_earlier_app_data_file (const juce::String& name)
 {
-    const auto earlier = earlier_app_data_directory();
-
-    if (earlier.getFullPathName().isEmpty())
-        return {};
-
-    return earlier.getChildFile ("Sonvella").getChildFile (name);
+    const auto folder = usable_folder (sonvella_folder (earlier_app_data_directory()), false);
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile (name);
 }
 
 void start_file_log()
@@ -65,30 +89,38 @@ void start_file_log()
     if (logger != nullptr)
         return;
 
-    const auto file = get_app_data_file ("sonvella.log");
+    // Without a log file the lines go to the framework's default destination, standard error;
+    // a refused folder has said why already.
+    const auto file = get_app_data_file (LOG_FILE_NAME);
 
     if (file.getFullPathName().isEmpty())
     {
         static std::atomic<bool> reported { false };
+        const auto home_problem = home_folder_problem();
 
-        if (! reported.exchange (true))
-            log_line ("[boot] no usable home folder (" + home_folder_problem() + "): no log file, no stored session, "
-                                                                                 "no sonvella:// registration");
+        if (home_problem.isNotEmpty() && ! reported.exchange (true))
+            log_line ("[boot] no usable home folder (" + home_problem + "): no log file, no stored session, "
+                                                                        "no sonvella:// registration");
 
         return;
     }
 
-    // Created private before the logger opens it. JUCE rewrites a log it cuts to its last
-    // 128 KiB through a new file, so the mode is set again afterwards.
-    make_file_private (file);
-    logger.reset (new juce::FileLogger (file,
-                                        juce::String ("Sonvella v") + APP_VERSION + " log start",
-                                        LOG_MAX_INITIAL_SIZE));
-    make_file_private (file);
+    auto started = std::make_unique<FILE_LOGGER_T> (file, juce::String ("Sonvella v") + APP_VERSION + " log start", LOG_MAX_INITIAL_SIZE);
+
+    if (! started->is_writing())
+    {
+        static std::atomic<bool> reported { false };
+
+        if (! reported.exchange (true))
+            log_line ("[boot] no log file: " + file.getFullPathName() + " cannot be written as a regular file of this user's");
+
+        return;
+    }
 
     {
         // A request thread may be writing a line through the logger it replaces.
         const juce::ScopedLock hold (logger_lock());
+        logger.reset (started.release());
         juce::Logger::setCurrentLogger (logger.get());
     }
 

@@ -48,7 +48,7 @@ bool read_states (STATES_T& states)
     states.clear();
     const auto file = google_signin_states_file();
     juce::MemoryBlock bytes;
-    const auto read = read_regular_file (file, MAX_FILE_BYTES, bytes);
+    const auto read = read_private_file (file, MAX_FILE_BYTES, bytes);
 
     if (read == READ_FILE_REFUSED)
         log_line ("[oauth-cb] the sign-in states file is not a regular file of at most " + juce::String ((int) MAX_FILE_BYTES)

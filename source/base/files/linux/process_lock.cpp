@@ -1,5 +1,7 @@
 #include "base/files/process_lock.h"
 
+#include "base/files/linux/private_descriptors.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,7 +21,19 @@ PROCESS_LOCK_T::PROCESS_LOCK_T (const juce::File& lock_file, int timeout_ms)
     if (lock_file.getFullPathName().isEmpty())
         return;
 
-    const int fd = ::open (lock_file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    // The lock file lies in a private folder: a link or another user's file in its place is not
+    // opened, nor its mode changed.
+    juce::String problem;
+    const int folder = open_private_folder (lock_file.getParentDirectory(), false, problem);
+
+    if (folder < 0)
+        return;
+
+    struct stat status
+    {
+    };
+    const int fd = open_private_file (folder, lock_file.getFileName(), O_RDWR | O_CREAT, status);
+    ::close (folder);
 
     if (fd < 0)
         return;

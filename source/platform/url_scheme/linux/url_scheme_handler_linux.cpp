@@ -213,6 +213,10 @@ FAILURE_T write_mimeapps_list (const juce::File& file)
     // list's folder is no folder.
     const auto lock_file = get_app_data_file (MIMEAPPS_LOCK_FILE_NAME);
 
+    // A folder that is not the user's alone has been said at its look-up.
+    if (lock_file.getFullPathName().isEmpty())
+        return juce::String ("the program's folder is refused for its lock");
+
     if (! lock_file.getParentDirectory().isDirectory())
         return "the program's folder " + lock_file.getParentDirectory().getFullPathName() + " cannot be made for its lock";
 
