@@ -34,7 +34,6 @@ TEST (INITIAL_WINDOW_BOUNDS, TheDesignsSizeWhereItFitsSmallerWhereNotAlwaysCentr
     EXPECT_EQ (initial_window_bounds ({ 0, 0, 800, 600 }), juce::Rectangle<int> (40, 48, 720, 504));
     EXPECT_EQ (initial_window_bounds ({ 0, 0, 640, 480 }), juce::Rectangle<int> (0, -12, 640, 504));
 }
-} // namespace sonvella
 
 TEST (INITIAL_WINDOW_BOUNDS, TheDesktopsScaleWhereTheWindowFitsElseTheLargestThatDoes)
 {
@@ -66,6 +65,9 @@ TEST (INITIAL_WINDOW_BOUNDS, TheDesktopsScaleWhereTheWindowFitsElseTheLargestTha
         const auto logical_area = (c.physical_area.toDouble() / scale).toNearestInt();
         const auto window = (initial_window_bounds (logical_area).toDouble() * scale).toNearestInt();
         if (c.expected > 1.0)
+        {
             EXPECT_TRUE (c.physical_area.contains (window)) << window.toString() << " at " << scale;
+        }
     }
 }
+} // namespace sonvella
