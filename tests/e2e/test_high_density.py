@@ -83,8 +83,10 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
             with SONVELLA_APP_T(PROGRAM, env=app_env) as app:
                 app.wait_for_log("[boot] file logger -> ")
                 size = (round(window[0] * scale), round(window[1] * scale))
-                # At a scale that is not a whole number the window's pixels are rounded either way.
-                slack = 0 if scale == int(scale) else 1
+                # At a scale that is not a whole number each size in the design's units is rounded to
+                # the screen's pixels on its way, by up to a few pixels in all.
+                slack = 0 if scale == int(scale) else 6
+                screen_size = tuple(int(v) for v in screen.split("x"))
 
                 # The window found first may be replaced as the window is set up (slowly at large
                 # scales): look for it anew until one has the size.
@@ -96,6 +98,8 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
                         return True
                     return False
                 wait_for(shown_at_size, what="the window at %d x %d" % size, deadline=20)
+                geometry = app._read_geometry(app.window)
+                self.assertTrue(geometry[2] <= screen_size[0] and geometry[3] <= screen_size[1], geometry)
                 if not look:
                     self.assertEqual(app.stop(), 0)
                     return
@@ -145,7 +149,7 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
         # design's units: the window takes 90 % of it at 16:9 below the menu bar, 1152 x 648 + 24, so
         # 9216 x 5376 pixels. On a screen of 1920 x 1080 even the smallest window (853 x 480 + 24)
         # is larger than the screen at 8: it opens at the largest scale at which it takes no more
-        # than 90 % of the screen, 972 / 504 (1645 x 972 pixels).
+        # than 90 % of the screen, 972 / 504 (about 1645 x 972 pixels).
         desktops = (("Xft.dpi: inf", {}, "3200x2000", 1, (1280, 744)),
                     ("Xft.dpi: nan", {}, "3200x2000", 1, (1280, 744)),
                     ("Xft.dpi: 48", {}, "3200x2000", 1, (1280, 744)),
