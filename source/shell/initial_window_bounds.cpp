@@ -29,4 +29,14 @@ juce::Rectangle<int> initial_window_bounds (juce::Rectangle<int> user_area)
 
     return user_area.withSizeKeepingCentre (editor_width, editor_height + MENU_BAR_HEIGHT);
 }
+
+double fitting_window_scale (double desktop_scale, juce::Rectangle<int> physical_user_area)
+{
+    const auto smallest_width = std::round (WINDOW_MIN_HEIGHT * EDITOR_ASPECT_RATIO);
+    const auto smallest_height = static_cast<double> (WINDOW_MIN_HEIGHT + MENU_BAR_HEIGHT);
+    const auto fitting = std::min (physical_user_area.getWidth() * SCREEN_SHARE / smallest_width,
+                                   physical_user_area.getHeight() * SCREEN_SHARE / smallest_height);
+
+    return std::max (1.0, std::min (desktop_scale, fitting));
+}
 } // namespace sonvella

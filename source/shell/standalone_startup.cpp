@@ -79,8 +79,21 @@ void configure_host_window (juce::Component& editor)
             window->setUsingNativeTitleBar (true);
             window->setResizable (true, true);
             window->setResizeLimits (WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT, WINDOW_MAX_WIDTH, WINDOW_MAX_HEIGHT);
-            if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            auto& desktop = juce::Desktop::getInstance();
+
+            if (const auto* display = desktop.getDisplays().getPrimaryDisplay())
             {
+                // A desktop can ask for a scale at which even the smallest window is larger than the
+                // screen: the program is then drawn at the largest scale that fits.
+                const auto physical_area = (display->userArea.toDouble() * display->scale).toNearestInt();
+                if (const auto fitting = fitting_window_scale (display->scale, physical_area); fitting < display->scale)
+                {
+                    log_line ("[window] the desktop's scale " + juce::String (display->scale, 2)
+                              + " would make the window larger than the screen; drawing at " + juce::String (fitting, 2));
+                    desktop.setGlobalScaleFactor ((float) (desktop.getGlobalScaleFactor() * fitting / display->scale));
+                    display = desktop.getDisplays().getPrimaryDisplay();
+                }
+
                 const auto bounds = initial_window_bounds (display->userArea);
                 editor.setSize (bounds.getWidth(), bounds.getHeight() - MENU_BAR_HEIGHT);
                 window->setBounds (bounds);

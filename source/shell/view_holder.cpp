@@ -38,9 +38,13 @@ void VIEW_HOLDER_T::configure_host_window (juce::Component& editor)
 
 void VIEW_HOLDER_T::fill_parent (juce::Component& editor)
 {
-    // The editor always covers its parent, even off 16:9; the view letterboxes inside it.
+    // The editor always covers its parent, even off 16:9; the view letterboxes inside it. A host's
+    // scale is the editor's transform: the parent's area is taken in the editor's own units.
     if (auto* parent = editor.getParentComponent())
-        if (editor.getBounds() != parent->getLocalBounds())
-            editor.setBounds (parent->getLocalBounds());
+    {
+        const auto area = editor.getLocalArea (parent, parent->getLocalBounds().toFloat()).getSmallestIntegerContainer();
+        if (editor.getBounds() != area.withZeroOrigin())
+            editor.setBounds (area.withZeroOrigin());
+    }
 }
 } // namespace sonvella

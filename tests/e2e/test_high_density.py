@@ -1,7 +1,8 @@
 """The program on a high-density screen: each way a desktop asks for a scale of 2 opens the window at
 twice the design's size in the screen's pixels, with the design drawn at the doubled positions; and
 a desktop that asks for a scale no screen can show (any X client can set the resource database)
-gets one between 1 and 8.
+gets one between 1 and 8, and where even the smallest window would be larger than the screen at
+it, the largest scale at which it fits.
 
 Each case runs on an X server of its own (Xvfb, no window manager) big enough for the doubled
 window, kept from resetting when its last client leaves, so a resource set before the program
@@ -81,18 +82,24 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
             app_env.update(env or {})
             with SONVELLA_APP_T(PROGRAM, env=app_env) as app:
                 app.wait_for_log("[boot] file logger -> ")
-                size = (window[0] * scale, window[1] * scale)
+                size = (round(window[0] * scale), round(window[1] * scale))
+                # At a scale that is not a whole number each size in the design's units is rounded to
+                # the screen's pixels on its way, by up to a few pixels in all.
+                slack = 0 if scale == int(scale) else 6
+                screen_size = tuple(int(v) for v in screen.split("x"))
 
                 # The window found first may be replaced as the window is set up (slowly at large
                 # scales): look for it anew until one has the size.
                 def shown_at_size():
                     window = app._find_window()
                     geometry = app._read_geometry(window) if window else None
-                    if geometry is not None and geometry[2:] == size:
+                    if geometry is not None and all(abs(a - b) <= slack for a, b in zip(geometry[2:], size)):
                         app.window = window
                         return True
                     return False
                 wait_for(shown_at_size, what="the window at %d x %d" % size, deadline=20)
+                geometry = app._read_geometry(app.window)
+                self.assertTrue(geometry[2] <= screen_size[0] and geometry[3] <= screen_size[1], geometry)
                 if not look:
                     self.assertEqual(app.stop(), 0)
                     return
@@ -136,17 +143,23 @@ class HIGH_DENSITY_TEST(unittest.TestCase):
         # With GNOME's "automatic" scaling-factor of 0, where gsettings is installed, or none.
         self.open_window(2, server_args=("-dpi", "192"))
 
-    def test_scales_no_screen_can_show_are_kept_between_1_and_8(self):
-        # (what the desktop asks for, the scale the window opens at). At a scale of 8 the screen of
-        # 10240 x 6000 pixels is 1280 x 750 of the design's units: the window takes 90 % of it at
-        # 16:9 below the menu bar, 1152 x 648 + 24, so 9216 x 5376 pixels.
-        desktops = (("Xft.dpi: inf", {}, 1), ("Xft.dpi: nan", {}, 1), ("Xft.dpi: 48", {}, 1),
-                    ("Xft.dpi: 2000", {}, 8), ("", {"GDK_SCALE": "100"}, 8))
-        for resources, env, scale in desktops:
-            with self.subTest(resources=resources, env=env):
+    def test_scales_no_screen_can_show_are_kept_between_1_and_8_and_to_what_the_screen_holds(self):
+        # (what the desktop asks for, the screen, the scale the window opens at, its size in the
+        # design's units). At a scale of 8 the screen of 10240 x 6000 pixels is 1280 x 750 of the
+        # design's units: the window takes 90 % of it at 16:9 below the menu bar, 1152 x 648 + 24, so
+        # 9216 x 5376 pixels. On a screen of 1920 x 1080 even the smallest window (853 x 480 + 24)
+        # is larger than the screen at 8: it opens at the largest scale at which it takes no more
+        # than 90 % of the screen, 972 / 504 (about 1645 x 972 pixels).
+        desktops = (("Xft.dpi: inf", {}, "3200x2000", 1, (1280, 744)),
+                    ("Xft.dpi: nan", {}, "3200x2000", 1, (1280, 744)),
+                    ("Xft.dpi: 48", {}, "3200x2000", 1, (1280, 744)),
+                    ("Xft.dpi: 2000", {}, "10240x6000", 8, (1152, 672)),
+                    ("", {"GDK_SCALE": "100"}, "10240x6000", 8, (1152, 672)),
+                    ("", {"GDK_SCALE": "100"}, "1920x1080", 972 / 504, (853, 504)))
+        for resources, env, screen, scale, window in desktops:
+            with self.subTest(resources=resources, env=env, screen=screen):
                 prepare = (lambda text=resources: self.set_resources(text + "\n")) if resources else None
-                self.open_window(scale, env=env, prepare=prepare, screen="10240x6000" if scale == 8 else "3200x2000",
-                                 look=scale == 1, window=(1152, 672) if scale == 8 else (1280, 744))
+                self.open_window(scale, env=env, prepare=prepare, screen=screen, look=scale == 1, window=window)
 
 
 if __name__ == "__main__":

@@ -4,10 +4,11 @@
 // host with its own copy of the framework, it sees the plug-in only as any host does: what an
 // editor shows is read from the screen.
 //
-//   SonvellaInstanceHost VST3|LV2 <bundle> instances <count> <editors> [<width>x<height>]
+//   SonvellaInstanceHost VST3|LV2 <bundle> instances <count> <editors> [<width>x<height>] [scale=<s>]
 //       makes <count> instances and opens the editors of the first <editors> side by side, each at
-//       the size given (or its own); prints "ready" and waits for "quit" on standard input, then
-//       closes and removes everything
+//       the size given (or its own), telling each the scale given (as a host does for a screen's
+//       density: VST3's content scale factor, LV2's ui:scaleFactor); prints "ready" and waits for
+//       "quit" on standard input, then closes and removes everything
 //   SonvellaInstanceHost VST3|LV2 <bundle> cycles <count> <editor: 0 or 1>
 //       makes and removes one instance <count> times, opening and closing its editor each time
 //   SonvellaInstanceHost VST3|LV2 <bundle> quick <library> <threads> <each>
@@ -144,10 +145,14 @@ class HOST_WINDOW_T final : public juce::Component
 {
 public:
     HOST_WINDOW_T (std::unique_ptr<juce::AudioProcessorEditor> editor_to_show, juce::Point<int> place,
-                   std::optional<juce::Point<int>> size)
+                   std::optional<juce::Point<int>> size, std::optional<float> scale)
         : editor (std::move (editor_to_show))
     {
         setOpaque (true);
+
+        if (scale.has_value())
+            editor->setScaleFactor (*scale);
+
         addAndMakeVisible (*editor);
         setBounds (place.x, place.y, editor->getWidth(), editor->getHeight());
         addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
@@ -224,7 +229,7 @@ public:
 
     // Opens the instance's editor in a window of its own and returns once its first picture shows.
     std::unique_ptr<HOST_WINDOW_T> open_editor (juce::AudioPluginInstance& instance, juce::Point<int> place,
-                                                std::optional<juce::Point<int>> size)
+                                                std::optional<juce::Point<int>> size, std::optional<float> scale = {})
     {
         if (display == nullptr)
             display = x_probe::open_display();
@@ -237,7 +242,7 @@ public:
         if (editor == nullptr)
             fail ("the plug-in made no editor");
 
-        auto window = std::make_unique<HOST_WINDOW_T> (std::move (editor), place, size);
+        auto window = std::make_unique<HOST_WINDOW_T> (std::move (editor), place, size, scale);
         const auto root = DefaultRootWindow (display);
         const auto fill = (unsigned long) (WINDOW_FILL.getARGB() & 0xffffffu);
         const auto deadline = now_ms() + PAINT_DEADLINE_MS;
@@ -329,7 +334,7 @@ void warm_up (HOST_T& host, bool with_editor)
     say ("start " + memory());
 }
 
-void run_instances (HOST_T& host, int count, int editors, std::optional<juce::Point<int>> size)
+void run_instances (HOST_T& host, int count, int editors, std::optional<juce::Point<int>> size, std::optional<float> scale)
 {
     warm_up (host, editors > 0);
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
@@ -358,7 +363,7 @@ void run_instances (HOST_T& host, int count, int editors, std::optional<juce::Po
         }
 
         const auto started = now_ms();
-        windows.push_back (host.open_editor (*instances[(size_t) i], place, size));
+        windows.push_back (host.open_editor (*instances[(size_t) i], place, size, scale));
         const auto took = now_ms() - started;
         const auto shown = memory ("shown_");
         run_loop_for (SETTLE_MS);
@@ -493,7 +498,7 @@ int main (int argc, char* argv[])
 
     if (argc < 4)
     {
-        std::fprintf (stderr, "usage: %s VST3|LV2 <bundle> instances <count> <editors> [<width>x<height>]\n"
+        std::fprintf (stderr, "usage: %s VST3|LV2 <bundle> instances <count> <editors> [<width>x<height>] [scale=<s>]\n"
                               "       %s VST3|LV2 <bundle> cycles <count> <editor: 0 or 1>\n"
                               "       %s VST3|LV2 <bundle> quick <library> <threads> <each>\n"
                               "       %s VST3|LV2 <bundle> unload\n"
@@ -516,7 +521,20 @@ int main (int argc, char* argv[])
         library = host.library_path();
 
         if (command == "instances" && argc >= 6)
-            run_instances (host, number (4), number (5), parse_size (argc > 6 ? argv[6] : nullptr));
+        {
+            std::optional<juce::Point<int>> size;
+            std::optional<float> scale;
+
+            for (int i = 6; i < argc; ++i)
+            {
+                if (const juce::String option (argv[i]); option.startsWith ("scale="))
+                    scale = option.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
+                else
+                    size = parse_size (argv[i]);
+            }
+
+            run_instances (host, number (4), number (5), size, scale);
+        }
         else if (command == "cycles" && argc >= 6)
             run_cycles (host, number (4), number (5) != 0);
         else if (command == "quick" && argc >= 7)

@@ -2,7 +2,8 @@
 on the framework's VST3PluginFormat and LV2PluginFormat) makes sixteen instances of the VST3 and of
 the LV2 plug-in, each prepared and run, and opens two editors side by side; each editor shows its
 own instance's screen (a click in one moves that one only), and everything is removed again; the
-plug-ins offer the host no parameter but the bypass. Then instances are made and removed a hundred times, each
+plug-ins offer the host no parameter but the bypass. An editor the host tells a scale (as it does for
+a screen's density) takes it. Then instances are made and removed a hundred times, each
 with its editor opened and closed, and the process's resident memory (VmRSS, read from /proc by the
 host itself) must end within 5 % of where it started. The memory and time figures are printed. Hosted, the plug-ins write no file.
 
@@ -113,6 +114,19 @@ class INSTANCES_TEST(unittest.TestCase):
                                     for e, p in zip(editors, [last] + editors)),
                           removed["rss"], removed["heap"], start["rss"], start["heap"]), flush=True)
         self.assertEqual(self.home.program_files(), [])
+
+    def test_an_editor_takes_the_scale_the_host_sends(self):
+        # The test display asks for no scale: an editor 1.25 times the design's size, showing the
+        # design, follows the host's.
+        for plugin_format in FORMATS:
+            with self.subTest(plugin=plugin_format), tempfile.TemporaryDirectory(prefix="sonvella_shots_") as folder:
+                host = self.start_host(plugin_format, "instances", 1, 1, "scale=1.25")
+                editors = figures(host.read_until("ready"))["editor"]
+                self.assertEqual([(e["width"], e["height"]) for e in editors], [(1600, 900)], editors)
+                wait_for(lambda: shown_state(self.screenshot(folder), editors[0], folder) == "ONBOARDING_WELCOME",
+                         what="the editor showing the welcome screen at 1600 x 900")
+                host.quit()
+                self.assertEqual(host.process.wait(timeout=60), 0, host.errors())
 
     def test_a_hundred_instances_made_and_removed_give_their_memory_back(self):
         for plugin_format in FORMATS:

@@ -27,6 +27,7 @@ import urllib.request
 from plugin_hosts import HOST_HOME_T, LV2_URI, skip_without
 from design_points import (ACCEPT_PRIVACY, ACCEPT_TERMS, CODE_FIELD, CONTINUE, EMAIL_FIELD, GET_STARTED, GOOGLE, SEND_CODE,
                            VERIFY)
+from desktops import start_x_server, stop_process_group
 from jack_session import JACK_SERVER_T
 from sonvella_driver import DEV_BACKEND_T, SONVELLA_APP_T, has_dev_backend, near, pixel, run, session_path, wait_for
 
@@ -54,6 +55,13 @@ HELD_POLL_MS = 20000
 # share of its pixels differ by more than a few levels (text is drawn by the same renderer; the
 # share leaves room for antialiasing at the edges).
 MAX_DIFFERENT_SHARE = 0.002
+# Drawn at scale 2, the editor matches the painting at scale 1 made twice the size except along the
+# edges of text and shapes, which the denser drawing places to the half pixel: no more than this
+# share of pixels differ by more than the fuzz.
+MAX_DIFFERENT_SHARE_AT_2 = 0.02
+# ...and it is drawn at that density, not as an image of the design's size made larger: at least this
+# share of its pixels differ from the same shot with each 2 x 2 block made one pixel's colour.
+MIN_DENSE_SHARE = 0.002
 
 
 class HOST_GONE_T(RuntimeError):
@@ -171,9 +179,9 @@ class HOSTED_EDITOR_T:
                 self.process.wait()
 
 
-def different_share(shot, reference):
+def different_share(shot, reference, fuzz="3%"):
     """The share of pixels that differ by more than a few levels between two images of one size."""
-    result = run("compare", "-metric", "AE", "-fuzz", "3%", shot, reference, "null:")
+    result = run("compare", "-metric", "AE", "-fuzz", fuzz, shot, reference, "null:")
     width, height = map(int, run("identify", "-format", "%w %h", reference).stdout.split())
     return float(result.stderr.split()[0]) / (width * height)
 
@@ -276,6 +284,63 @@ class JALV_EDITOR_TEST(unittest.TestCase):
 
         editor.click(*GET_STARTED)
         editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
+
+    def test_at_the_desktops_scale_of_2_the_editor_fills_the_host_drawn_at_that_density(self):
+        """jalv sends no scale: the editor follows the desktop's, on an X server of its own big enough
+        for it. (Under GDK_SCALE suil sizes the editor's window in GTK's units: not followed.)"""
+        reference = os.path.join(self.home.folder, "welcome_at_2.png")
+        run("convert", os.path.join(SCREENSHOTS, "ONBOARDING_WELCOME.png"), "-sample", "200%", reference)
+        outer_display = os.environ.get("DISPLAY")
+        server, display = start_x_server(3200, 2000)
+        try:
+            os.environ["DISPLAY"] = display
+            subprocess.run(["xrdb", "-nocpp", "-merge"], input="Xft.dpi: 192\n", text=True, check=True)
+            self.home.env.pop("GDK_SCALE", None)
+            self.home.env["DISPLAY"] = display
+            self.check_editor_at_2(reference)
+        finally:
+            stop_process_group(server)
+            if outer_display is None:
+                os.environ.pop("DISPLAY", None)
+            else:
+                os.environ["DISPLAY"] = outer_display
+
+    def check_editor_at_2(self, reference):
+        editor = HOSTED_EDITOR_T(self.home, self.server)
+        try:
+            editor.wait_for_log("[mvp_view] no session")
+            wait_for(lambda: editor.geometry()[2:] == (2560, 1440), what="the editor at 2560 x 1440")
+            shot = os.path.join(self.home.folder, "at_2.png")
+            shares = []
+
+            def shown():
+                shares.append(different_share(editor.screenshot(shot), reference, fuzz="10%"))
+                return shares[-1] <= MAX_DIFFERENT_SHARE_AT_2
+            try:
+                wait_for(shown, what="the welcome screen at twice its size")
+            except TimeoutError:
+                self.fail("the editor never showed the welcome screen at 2; differing share %s" % shares[-3:])
+            blocky = os.path.join(self.home.folder, "at_2_blocky.png")
+            run("convert", shot, "-sample", "50%", "-sample", "200%", blocky)
+            self.assertGreaterEqual(different_share(shot, blocky), MIN_DENSE_SHARE, "drawn at scale 1 and made larger")
+
+            # The host's window made wider than 16:9: the editor takes all of it and letterboxes the
+            # design, and a click lands on the button drawn there.
+            _, _, _, toplevel_height = editor.geometry(editor.toplevel)
+            menu_bar = toplevel_height - 1440
+            run("xdotool", "windowsize", editor.toplevel, "3000", str(1440 + menu_bar))
+            wait_for(lambda: editor.geometry()[2:] == (3000, 1440), what="the editor at 3000 x 1440")
+
+            def letterboxed():
+                editor.screenshot(shot)
+                return (near(pixel(shot, 100, 720), BACKGROUND) and near(pixel(shot, 2900, 720), BACKGROUND)
+                        and near(pixel(shot, *editor.design_point(640, 100)), WELCOME_CANVAS, 12)
+                        and near(pixel(shot, *editor.design_point(*GET_STARTED_EDGE)), BLUE, 12))
+            wait_for(letterboxed, what="the design letterboxed in the 3000 x 1440 editor")
+            editor.click(*GET_STARTED)
+            editor.wait_for_log(STATE + "ONBOARDING_AGREEMENTS")
+        finally:
+            editor.close()
 
     def test_an_email_sign_in_in_the_host_ends_on_the_main_view(self):
         backend = self.start_backend()

@@ -117,6 +117,37 @@ TEST (PLUGIN_EDITOR, FillsAWindowResizedToAnotherShapeThroughItsSizeRules)
     content.removeChildComponent (&editor);
 }
 
+// A host's scale is the editor's transform: the editor covers its parent in the parent's pixels,
+// its own size the parent's over the scale, as a host resizes it.
+TEST (PLUGIN_EDITOR, AtAHostsScaleCoversItsParentInItsOwnUnits)
+{
+    test::TEMP_HOME_T home;
+    PLUGIN_PROCESSOR_T processor;
+    juce::Component parent;
+    parent.setSize (1280, 720);
+    PLUGIN_EDITOR_T editor (processor);
+    parent.addAndMakeVisible (editor);
+
+    struct CASE_T
+    {
+        float scale;
+        juce::Point<int> parent_size;
+        juce::Rectangle<int> editor_bounds;
+    };
+    for (const auto& c : { CASE_T { 2.0f, { 2560, 1440 }, { 0, 0, 1280, 720 } },
+                           CASE_T { 2.0f, { 3000, 1440 }, { 0, 0, 1500, 720 } },
+                           CASE_T { 1.5f, { 1601, 900 }, { 0, 0, 1068, 600 } } })
+    {
+        editor.setScaleFactor (c.scale);
+        parent.setSize (c.parent_size.x, c.parent_size.y);
+        EXPECT_EQ (editor.getBounds(), c.editor_bounds) << c.scale << " in " << parent.getLocalBounds().toString();
+        EXPECT_TRUE (parent.getLocalArea (&editor, editor.getLocalBounds()).contains (parent.getLocalBounds()));
+        EXPECT_EQ (view_of (editor)->getBounds(), editor.getLocalBounds());
+    }
+
+    parent.removeChildComponent (&editor);
+}
+
 TEST (PLUGIN_EDITOR, PaintsTheDarkBackground)
 {
     test::TEMP_HOME_T home;
