@@ -19,6 +19,7 @@ PLAY = (78, 631)
 NO_SESSION = "[mvp_view] no session \u2014 starting at ONBOARDING_WELCOME"
 RESUMING = "[mvp_view] resuming signed-in session for ann@example.com"
 REJECTED = "[mvp_view] stored token rejected \u2014 clearing"
+NOT_CHECKED = "[mvp_view] stored token not checked: "
 
 
 class SESSION_TEST(unittest.TestCase):
@@ -98,6 +99,31 @@ class SESSION_TEST(unittest.TestCase):
                  what="the second start's welcome screen")
         self.wait_for_colour(GET_STARTED, BLUE)
         self.assertEqual(self.app.stop(), 0)
+
+    def test_a_token_that_cannot_be_checked_keeps_the_session_for_the_next_start(self):
+        # Offline (no backend listening) and a backend in trouble: the session stays, one line
+        # says why, and the next start resumes it and checks it again.
+        if not has_dev_backend():
+            self.skipTest("needs a development build (API_BASE_URL on http://127.0.0.1) and its development backend")
+        for what, fail, why in (("stopped", None, "the backend could not be reached"),
+                                ("500", "/launch/verify-token=500", "the backend answered HTTP 500")):
+            with self.subTest(what):
+                store_session(self.home, "dev_e2e_token")
+                if fail is not None:
+                    self.start_backend("--invite", "ann@example.com", "--fail", fail)
+                for _ in range(2):
+                    self.app = SONVELLA_APP_T(PROGRAM, home=self.home)
+                    after = len(self.app.log_lines())
+                    self.app.start()
+                    self.app.wait_for_log(RESUMING, after=after)
+                    self.assertIn(why, self.app.wait_for_log(NOT_CHECKED, after=after))
+                    self.wait_for_colour(PLAY, BLUE)
+                    self.assertFalse(any(REJECTED in l for l in self.app.log_lines()))
+                    self.assertEqual(self.app.stop(), 0)
+                    self.assertTrue(os.path.exists(session_path(self.home)))
+                if self.backend is not None:
+                    self.backend.close()
+                    self.backend = None
 
 
 if __name__ == "__main__":
