@@ -2,7 +2,7 @@
 // Linux the Secret Service on the session bus (GNOME Keyring, KWallet, KeePassXC). The program
 // keeps one item there, its attributes naming the program and the account (the e-mail). Every
 // call blocks for a few bus round trips, and keyring_unlock until the user answers the desktop's
-// unlock prompt (bounded): call them only on the keyring thread (session_keyring.h), never on the
+// unlock prompt (bounded): call them only on the keyring thread (keyring_thread.h), never on the
 // message thread or the audio thread.
 #pragma once
 

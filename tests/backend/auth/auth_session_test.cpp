@@ -1,5 +1,6 @@
 #include "backend/auth/auth_session.h"
 #include "base/files/process_lock.h"
+#include "support/child_test_run.h"
 #include "support/juce_printers.h"
 #include "support/log_capture.h"
 #include "support/scoped_variable.h"
@@ -341,11 +342,16 @@ TEST (AUTH_SESSION, ASessionStoredWhereEarlierVersionsKeptItIsReadAndMoved)
     test::SCOPED_VARIABLE_T variable ("XDG_CONFIG_HOME", config.getFullPathName().toStdString());
     const auto earlier = session_folder (home).getChildFile ("sonvella_mac_app_auth.json");
     const auto now = config.getChildFile ("Sonvella").getChildFile ("sonvella_mac_app_auth.json");
-    const auto moves = [&log] { return log.lines_starting_with ("[auth] stored session"); };
+    const auto moves = [&log] {
+        auto lines = log.lines_starting_with ("[auth] stored session");
+        lines.addArray (log.lines_starting_with ("[auth] the session file's lock"));
+        return lines;
+    };
     write_session_file (home, R"({"access_token":"tok-old","user_email":"ann@example.com","user_role":"tester"})");
 
     // While another process holds the session lock, nothing is written: read where it is.
     {
+        ASSERT_TRUE (config.getChildFile ("Sonvella").createDirectory().wasOk());
         const PROCESS_LOCK_T other_process (config.getChildFile ("Sonvella").getChildFile ("sonvella_mac_app_auth.lock"), 0);
         ASSERT_TRUE (other_process.is_held());
         EXPECT_EQ (loaded_session().access_token, "tok-old");

@@ -196,7 +196,7 @@ TEST (SESSION_KEYRING, TheTokenIsKeptInTheKeyringAndEveryProcessFindsIt)
     // Stored: the token in the keyring; the file keeps the rest and the marker, and reads as no
     // session where the marker means nothing (an earlier version: one sign-in, no crash).
     ASSERT_TRUE (save_session (auth_session(), "tok-k", "ann@example.com", "beta", expiry));
-    ASSERT_TRUE (moved_count (1));
+    ASSERT_TRUE (moved_count (1)) << log.lines().joinIntoString ("\n");
     EXPECT_EQ (stored_token_in (bus, "ann@example.com"), "tok-k");
     const auto json = session_file_json();
     EXPECT_FALSE (session_file().loadFileAsString().contains ("tok-k"));
