@@ -1,7 +1,7 @@
 // What every fuzz target shares: a private HOME made once per process (and no session bus), the log
-// captured in memory (so nothing reaches the terminal and oracles can read the lines), a check that stops the run
-// with a message the fuzzer reports as a crash, and a runner for code that must fit the stack of
-// an ordinary worker thread.
+// captured in memory (so nothing reaches the terminal and oracles can read the lines), a check that
+// stops the run with a message the fuzzer reports as a crash, and a runner for code that must fit
+// the stack of an ordinary worker thread.
 #pragma once
 
 #include "support/log_capture.h"

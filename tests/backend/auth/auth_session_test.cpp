@@ -357,8 +357,7 @@ TEST (AUTH_SESSION, ASessionStoredWhereEarlierVersionsKeptItIsReadAndMoved)
         EXPECT_EQ (loaded_session().access_token, "tok-old");
         EXPECT_FALSE (now.exists());
         EXPECT_TRUE (earlier.exists());
-        EXPECT_EQ (moves(), juce::StringArray ("[auth] the session file's lock could not be had within 250 ms; stored session read from "
-                                               + earlier.getFullPathName() + " where it is"));
+        EXPECT_EQ (moves(), juce::StringArray ("[auth] the session file's lock could not be had within 250 ms; stored session read from " + earlier.getFullPathName() + " where it is"));
         log.clear();
         ASSERT_TRUE (config.deleteRecursively());
     }

@@ -262,7 +262,7 @@ TEST (SESSION_KEYRING, WithoutASecretServiceTheTokenStaysInTheFile)
 
     test::LOG_CAPTURE_T log;
     const auto problem = juce::String (which) == "no session bus" ? "no session bus"
-                                                                   : "no Secret Service on the session bus (OpenSession: org.freedesktop.DBus.Error.ServiceUnknown";
+                                                                  : "no Secret Service on the session bus (OpenSession: org.freedesktop.DBus.Error.ServiceUnknown";
 
     ASSERT_TRUE (save_session (auth_session(), "tok", "ann@example.com", "beta", 0));
     ASSERT_TRUE (test::run_until ([&log] { return log.count_starting_with (NO_KEYRING_LINE) > 0; }, 30000));
