@@ -489,7 +489,7 @@ void move_session_token_to_keyring()
     run_on_keyring_thread (move_token_now);
 }
 
-void find_session_token (SESSION_TOKEN_CALLBACK callback)
+void find_session_token (const SESSION_TOKEN_CALLBACK& callback)
 {
     const auto wanted = auth_session();
 

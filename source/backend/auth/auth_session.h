@@ -99,7 +99,7 @@ using SESSION_TOKEN_CALLBACK = std::function<void (const KEYRING_ANSWER_T&)>;
 // Hands `callback` the process-wide session's access token: at once when the session holds it,
 // else after the keyring thread has read it from the keyring (the process-wide session holds it
 // from then on, while it is still the session it was read for). Message thread; never waits.
-void find_session_token (SESSION_TOKEN_CALLBACK callback);
+void find_session_token (const SESSION_TOKEN_CALLBACK& callback);
 
 // The session file's path; creates the "Sonvella" folder when nothing of that name exists. A File
 // with no path when the user has no usable home folder: nothing is then read or written.
