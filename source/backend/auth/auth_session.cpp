@@ -57,9 +57,9 @@ juce::File session_lock_file()
     return get_app_data_file (SESSION_LOCK_FILE_NAME);
 }
 
-juce::String lock_wait_text()
+juce::String lock_wait_text (int waited_ms = MESSAGE_THREAD_LOCK_WAIT_MS)
 {
-    return "[auth] the session file's lock could not be had within " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS) + " ms; ";
+    return "[auth] the session file's lock could not be had within " + juce::String (waited_ms) + " ms; ";
 }
 
 // Earlier versions kept the session where the framework puts application data, which on Linux
@@ -257,7 +257,10 @@ void clear_keyring_token_now (const juce::String& rejected_token)
     const PROCESS_LOCK_T hold (session_lock_file(), KEYRING_THREAD_LOCK_WAIT_MS);
 
     if (! hold.is_held())
+    {
+        log_line (lock_wait_text (KEYRING_THREAD_LOCK_WAIT_MS) + "the refused session is left for the next start to check");
         return;
+    }
 
     const auto file = existing_session_file();
     juce::MemoryBlock bytes;
