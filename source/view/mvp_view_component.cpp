@@ -22,6 +22,12 @@ namespace sonvella
 namespace
 {
 constexpr int VIEW_TIMER_HZ = 10;
+
+// The stored token could not be checked now, for `why`: the session stays.
+void log_token_not_checked (const juce::String& why)
+{
+    log_line ("[mvp_view] stored token not checked: " + why + "; the session is kept and checked again at the next start");
+}
 } // namespace
 
 MVP_VIEW_COMPONENT_T::MVP_VIEW_COMPONENT_T (APP_CONTEXT_T* context_to_use)
@@ -236,9 +242,8 @@ void MVP_VIEW_COMPONENT_T::resume_session()
         find_session_token (while_alive (*context, [] (APP_CONTEXT_T& alive, const KEYRING_ANSWER_T& answer) {
             if (answer.outcome != KEYRING_DONE || answer.token.isEmpty())
             {
-                const auto why = answer.outcome == KEYRING_NO_ITEM ? juce::String ("the keyring holds no token for this account")
-                                                                   : "the keyring could not be read (" + answer.problem + ")";
-                log_line ("[mvp_view] stored token not checked: " + why + "; the session is kept and checked again at the next start");
+                log_token_not_checked (answer.outcome == KEYRING_NO_ITEM ? juce::String ("the keyring holds no token for this account")
+                                                                         : "the keyring could not be read (" + answer.problem + ")");
                 return;
             }
 
@@ -248,8 +253,7 @@ void MVP_VIEW_COMPONENT_T::resume_session()
 
                                                 if (! token_refused (result))
                                                 {
-                                                    log_line ("[mvp_view] stored token not checked: " + token_unchecked_reason (result)
-                                                              + "; the session is kept and checked again at the next start");
+                                                    log_token_not_checked (token_unchecked_reason (result));
                                                     return;
                                                 }
 
