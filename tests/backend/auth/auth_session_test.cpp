@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -438,13 +439,15 @@ TEST (AUTH_SESSION, TwoProcessesStartingAtOnceMoveTheEarlierSessionOnce)
     ASSERT_TRUE (first.waitForProcessToFinish (60000) && second.waitForProcessToFinish (60000));
     EXPECT_EQ (first.getExitCode() + second.getExitCode(), 0u) << output;
 
-    juce::StringArray moved;
-    for (const auto& line : juce::StringArray::fromLines (output))
-        if (line.startsWith ("[auth] stored session") || line.startsWith ("[auth] the session file's lock"))
-            moved.add (line);
-
-    EXPECT_EQ (moved.size(), 1) << output;
-    EXPECT_TRUE (moved[0].startsWith ("[auth] stored session moved from ")) << output;
+    // One moves it; the other reads it from its new place, or (when the move's write outlasts its
+    // wait for the lock) reads it where it was, before the move: never a second move, never a
+    // failed one.
+    const auto lines = juce::StringArray::fromLines (output);
+    const auto count = [&lines] (const char* start) {
+        return (int) std::count_if (lines.begin(), lines.end(), [start] (const juce::String& line) { return line.startsWith (start); });
+    };
+    EXPECT_EQ (count ("[auth] stored session moved from "), 1) << output;
+    EXPECT_EQ (count ("[auth] stored session could not be moved"), 0) << output;
     EXPECT_FALSE (session_folder (home).getChildFile ("sonvella_mac_app_auth.json").exists());
     EXPECT_TRUE (home.folder.getChildFile ("config/Sonvella/sonvella_mac_app_auth.json").loadFileAsString().contains ("tok-old"));
 }
