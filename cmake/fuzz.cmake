@@ -82,7 +82,7 @@ sonvella_add_fuzz_target(signin_states)
 sonvella_add_fuzz_target(url_handler_files)
 sonvella_add_fuzz_target(design FINDINGS "[BGHLO]_*" "L2_*" SEEDS "${CMAKE_SOURCE_DIR}/resources/design.json")
 sonvella_add_fuzz_target(log_line FINDINGS "W_*")
-sonvella_add_fuzz_target(home_paths FINDINGS "X_*")
+sonvella_add_fuzz_target(home_paths FINDINGS "X_*" "Y_*")
 sonvella_add_fuzz_target(atspi_dispatch)
 # The main view's window goes on a bare X server, as in the tests.
 target_sources(SonvellaFuzz_atspi_dispatch PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/x_errors.cpp")

@@ -17,8 +17,11 @@ class JUCE_ENVIRONMENT_T : public ::testing::Environment
 public:
     void SetUp() override
     {
-        // No test reads or writes the real user's settings, log or stored session.
+        // No test reads or writes the real user's settings, log or stored session, nor the
+        // desktop's keyring: a test that needs a session bus starts one of its own.
         home = std::make_unique<sonvella::test::TEMP_HOME_T>();
+        ::unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+        ::unsetenv ("XDG_RUNTIME_DIR");
         // Tests put real windows on a bare X server, as the stand-alone program does.
         sonvella::test::ignore_x_errors();
         juce_init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();

@@ -67,6 +67,10 @@ test_packages=(
     dbus at-spi2-core python3-pyatspi orca
     # the reverse proxy that an end-to-end test puts in front of the development backend
     nginx-light
+    # the session keyring's tests: a Secret Service (gnome-keyring-daemon, unlocked on the tests'
+    # own session bus, dbus-daemon from the dbus package above) and secret-tool, another client
+    # of it
+    gnome-keyring libsecret-tools
     # the end-to-end test of a high-density screen asks for a scale of 2 through the XSETTINGS
     # daemon and through the X resources (xrdb)
     xsettingsd x11-xserver-utils

@@ -22,6 +22,12 @@ namespace sonvella
 namespace
 {
 constexpr int VIEW_TIMER_HZ = 10;
+
+// The stored token could not be checked now, for `why`: the session stays.
+void log_token_not_checked (const juce::String& why)
+{
+    log_line ("[mvp_view] stored token not checked: " + why + "; the session is kept and checked again at the next start");
+}
 } // namespace
 
 MVP_VIEW_COMPONENT_T::MVP_VIEW_COMPONENT_T (APP_CONTEXT_T* context_to_use)
@@ -227,17 +233,34 @@ void MVP_VIEW_COMPONENT_T::resume_session()
         update_visibility();
         log_line ("[mvp_view] resuming signed-in session for " + session.user_email);
 
-        // A refused token only clears the stored file, and only while it still holds that token:
-        // this run stays signed in, and a session stored meanwhile stays. A result that arrives
-        // after the context is gone is dropped.
-        if (session.access_token.isNotEmpty())
-            context->backend.api.verify_token (session.access_token, while_alive (*context, [token = session.access_token] (APP_CONTEXT_T&, const AUTH_RESULT_T& result) {
-                                                   if (result.ok)
-                                                       return;
+        // Only the backend refusing the token clears the stored session, and only while it still
+        // holds that token: this run stays signed in, and a session stored meanwhile stays. A
+        // check that could not be made (offline, a backend in trouble, a keyring that could not
+        // be read) keeps the session, and the next start checks again. A token kept in the
+        // keyring is read there first, off the message thread. A result that arrives after the
+        // context is gone is dropped.
+        find_session_token (while_alive (*context, [] (APP_CONTEXT_T& alive, const KEYRING_ANSWER_T& answer) {
+            if (answer.outcome != KEYRING_DONE || answer.token.isEmpty())
+            {
+                log_token_not_checked (answer.outcome == KEYRING_NO_ITEM ? juce::String ("the keyring holds no token for this account")
+                                                                         : "the keyring could not be read (" + answer.problem + ")");
+                return;
+            }
 
-                                                   log_line (juce::String::fromUTF8 ("[mvp_view] stored token rejected \xe2\x80\x94 clearing"));
-                                                   clear_session (auth_session(), token);
-                                               }));
+            alive.backend.api.verify_token (answer.token, while_alive (alive, [token = answer.token] (APP_CONTEXT_T&, const AUTH_RESULT_T& result) {
+                                                if (result.ok)
+                                                    return;
+
+                                                if (! token_refused (result))
+                                                {
+                                                    log_token_not_checked (token_unchecked_reason (result));
+                                                    return;
+                                                }
+
+                                                log_line (juce::String::fromUTF8 ("[mvp_view] stored token rejected \xe2\x80\x94 clearing"));
+                                                clear_session (auth_session(), token);
+                                            }));
+        }));
 
         return;
     }

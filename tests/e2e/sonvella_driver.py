@@ -85,6 +85,9 @@ class SONVELLA_APP_T:
         env["HOME"] = self.home
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             env.pop(name, None)
+        # Nor the desktop's keyring: a test that wants a session bus gives its own.
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            env.pop(name, None)
         # A value of None takes the variable away.
         for name, value in self.extra_env.items():
             if value is None:

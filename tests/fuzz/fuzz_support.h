@@ -1,7 +1,7 @@
-// What every fuzz target shares: a private HOME made once per process, the log captured in memory
-// (so nothing reaches the terminal and oracles can read the lines), a check that stops the run
-// with a message the fuzzer reports as a crash, and a runner for code that must fit the stack of
-// an ordinary worker thread.
+// What every fuzz target shares: a private HOME made once per process (and no session bus), the log
+// captured in memory (so nothing reaches the terminal and oracles can read the lines), a check that
+// stops the run with a message the fuzzer reports as a crash, and a runner for code that must fit
+// the stack of an ordinary worker thread.
 #pragma once
 
 #include "support/log_capture.h"
@@ -49,10 +49,19 @@ inline bool use_memory_for_temporary_files()
     return true;
 }
 
+// No session bus: nothing a harness stores reaches the desktop's keyring.
+inline bool leave_the_session_bus()
+{
+    ::unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv ("XDG_RUNTIME_DIR");
+    return true;
+}
+
 // The environment of one fuzzing process, made by the first call (from LLVMFuzzerInitialize).
 struct ENVIRONMENT_T
 {
     const bool in_memory = use_memory_for_temporary_files();
+    const bool off_the_bus = leave_the_session_bus();
     test::TEMP_HOME_T home;
     test::LOG_CAPTURE_T log;
 };

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -253,46 +254,73 @@ TEST_F (SESSION_RESUME, AValidSessionOpensSignedInAndAnAcceptedTokenKeepsIt)
     }
 }
 
-TEST_F (SESSION_RESUME, ARefusedTokenClearsTheStoredSessionButKeepsTheSignedInView)
+// Only the backend refusing the token clears the stored session; a check that could not be made
+// keeps it for the next start, which checks again. Either way this run stays signed in.
+TEST_F (SESSION_RESUME, OnlyARefusedTokenClearsTheStoredSessionAndTheViewStaysSignedIn)
 {
-    // Refused by the backend, failed on its side, or no backend at all ("network_error").
+    const auto not_checked = [] (const juce::String& why) {
+        return "[mvp_view] stored token not checked: " + why + "; the session is kept and checked again at the next start";
+    };
+    const auto unreachable = not_checked ("the backend could not be reached (no connection, a timeout or a failed TLS handshake)");
+
     struct CASE_T
     {
         const char* what;
+        // The reply's status; 0: no backend listening.
         int status;
+        // The server holds its reply past the request's deadline.
+        bool held;
+        bool cleared;
+        juce::String line;
     };
-    for (const auto& c : { CASE_T { "401", 401 }, CASE_T { "500", 500 }, CASE_T { "unreachable", 0 } })
+    for (const auto& c : { CASE_T { "401 invalid_token", 401, false, true, REJECTED_LINE },
+                           CASE_T { "403", 403, false, true, REJECTED_LINE },
+                           CASE_T { "backend stopped", 0, false, false, unreachable },
+                           CASE_T { "reply held past the deadline", 200, true, false, unreachable },
+                           CASE_T { "500", 500, false, false, not_checked ("the backend answered HTTP 500") },
+                           CASE_T { "503", 503, false, false, not_checked ("the backend answered HTTP 503") },
+                           CASE_T { "429", 429, false, false, not_checked ("the backend answered HTTP 429") } })
     {
+        SCOPED_TRACE (c.what);
         std::unique_ptr<TOKEN_CHECK_SERVER_T> server;
         auto link = BACKEND_LINK_T { AUTH_API_T { "http://127.0.0.1:" + juce::String (test::LOOPBACK_SERVER_T::closed_port()) } };
 
         if (c.status != 0)
         {
-            server = std::make_unique<TOKEN_CHECK_SERVER_T> (c.status);
+            server = std::make_unique<TOKEN_CHECK_SERVER_T> (c.status, c.held);
             ASSERT_TRUE (server->bound);
             link = server->link();
         }
 
+        link.api.limits.deadline_ms = 1000;
         store_valid_session();
         test::LOG_CAPTURE_T log;
-        APP_CONTEXT_T context { link };
-        MVP_VIEW_COMPONENT_T view (&context);
-        expect_signed_in_view (context, view);
+        auto context = std::make_unique<APP_CONTEXT_T> (link);
+        auto view = std::make_unique<MVP_VIEW_COMPONENT_T> (context.get());
+        expect_signed_in_view (*context, *view);
 
-        ASSERT_TRUE (test::run_until ([&log] { return log.count_starting_with (REJECTED_LINE) > 0; })) << c.what;
-        EXPECT_EQ (log.count_starting_with (REJECTED_LINE), 1) << c.what;
-        EXPECT_FALSE (session_file().exists()) << c.what;
-        EXPECT_TRUE (auth_session().access_token.isEmpty()) << c.what;
+        ASSERT_TRUE (test::run_until ([&log] { return log.count_starting_with ("[mvp_view] stored token ") > 0; }));
+        EXPECT_EQ (log.lines_starting_with ("[mvp_view] stored token "), juce::StringArray (c.line));
+        EXPECT_EQ (session_file().exists(), ! c.cleared);
+        EXPECT_EQ (auth_session().access_token.isEmpty(), c.cleared);
 
         // This run stays signed in on the main view.
-        view.timerCallback();
-        expect_signed_in_view (context, view);
+        view->timerCallback();
+        expect_signed_in_view (*context, *view);
+        view.reset();
+        context.reset();
 
-        // The next start finds no session.
+        if (server != nullptr)
+            server->release();
+
+        // The next start finds the session, and checks it again, or none.
         load_session (auth_session());
-        APP_CONTEXT_T next_context { link };
+        TOKEN_CHECK_SERVER_T next_server (200);
+        ASSERT_TRUE (next_server.bound);
+        APP_CONTEXT_T next_context { next_server.link() };
         MVP_VIEW_COMPONENT_T next_view (&next_context);
-        EXPECT_EQ (next_context.current_state.load(), ONBOARDING_WELCOME) << c.what;
+        EXPECT_EQ (next_context.current_state.load(), c.cleared ? ONBOARDING_WELCOME : MAIN_VIEW);
+        EXPECT_EQ (next_server.wait_for_request (c.cleared ? 1000 : 10000), ! c.cleared);
     }
 }
 

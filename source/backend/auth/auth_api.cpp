@@ -94,4 +94,18 @@ void AUTH_API_T::verify_token (const juce::String& access_token, AUTH_CALLBACK c
 {
     start_get (base_url + "/launch/verify-token?token=" + escape_query_value (access_token), limits, std::move (callback));
 }
+
+bool token_refused (const AUTH_RESULT_T& result)
+{
+    return ! result.ok && (result.http_status == 401 || result.http_status == 403);
+}
+
+juce::String token_unchecked_reason (const AUTH_RESULT_T& result)
+{
+    // A request that got no whole reply carries status 0, whatever stopped it.
+    if (result.http_status == 0)
+        return "the backend could not be reached (no connection, a timeout or a failed TLS handshake)";
+
+    return "the backend answered HTTP " + juce::String (result.http_status);
+}
 } // namespace sonvella

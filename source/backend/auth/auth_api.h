@@ -46,4 +46,13 @@ struct AUTH_API_T
     // GET /launch/verify-token?token=
     void verify_token (const juce::String& access_token, AUTH_CALLBACK callback) const;
 };
+
+// True when a verify_token result is the backend refusing the token: a 401 or 403 reply (the
+// development backend answers 401 "invalid_token"). Nothing else says the token is bad: no
+// connection, a timeout, a failed TLS handshake, 429, 5xx and any other reply leave it unchecked.
+bool token_refused (const AUTH_RESULT_T& result);
+
+// Why a verify_token result that is neither ok nor a refusal did not check the token, as the end
+// of a sentence ("the backend answered HTTP 503").
+juce::String token_unchecked_reason (const AUTH_RESULT_T& result);
 } // namespace sonvella

@@ -1,11 +1,15 @@
 #include "backend/auth/auth_session.h"
 
+#include "backend/auth/keyring_thread.h"
 #include "base/files/private_file.h"
 #include "base/files/process_lock.h"
 #include "base/files/regular_file.h"
 #include "base/log/file_log.h"
 #include "base/text/strict_json.h"
 #include "base/text/strict_text.h"
+#include "base/threads/message_thread_post.h"
+
+#include <atomic>
 
 namespace sonvella
 {
@@ -25,7 +29,17 @@ constexpr const char* access_token = "access_token";
 constexpr const char* user_email = "user_email";
 constexpr const char* user_role = "user_role";
 constexpr const char* expires_at_iso = "expires_at_iso";
+// "keyring" when the access token is kept in the desktop's keyring. Earlier versions ignore it and
+// read the empty token as no session: whoever goes back to one signs in once.
+constexpr const char* access_token_in = "access_token_in";
 } // namespace member
+
+constexpr const char* IN_KEYRING = "keyring";
+
+// How long the keyring thread waits for the desktop's unlock prompt to be answered, and for the
+// session lock (no window waits for either).
+constexpr int UNLOCK_PROMPT_WAIT_MS = 120000;
+constexpr int KEYRING_THREAD_LOCK_WAIT_MS = 5000;
 
 // The bytes File::replaceWithText writes for `text`: 8-bit (UTF-8), no byte-order mark,
 // line endings "\r\n".
@@ -36,10 +50,25 @@ juce::MemoryBlock file_bytes (const juce::String& text)
     return out.getMemoryBlock();
 }
 
+// The lock every process of the program takes to replace, move or delete the session file; it
+// lies in the session's folder, which is made for it.
+juce::File session_lock_file()
+{
+    return get_app_data_file (SESSION_LOCK_FILE_NAME);
+}
+
+juce::String lock_wait_text (int waited_ms = MESSAGE_THREAD_LOCK_WAIT_MS)
+{
+    return "[auth] the session file's lock could not be had within " + juce::String (waited_ms) + " ms; ";
+}
+
 // Earlier versions kept the session where the framework puts application data, which on Linux
 // ignores XDG_CONFIG_HOME. A session found there while `file` does not exist yet is read into
-// `bytes` and moved into `file`, so nobody is signed out by the change of folder; when it cannot
-// be moved it is read where it is. Returns how the read went, READ_FILE_ABSENT when there is none.
+// `bytes` and moved into `file` (the folder is made for it, as a stored sign-in makes it), so
+// nobody is signed out by the change of folder. The move happens under the lock every store
+// takes, and only while `file` is still missing: a session another process stored or moved
+// meanwhile is read instead, never overwritten. When it cannot be moved it is read where it is.
+// Returns how the read went, READ_FILE_ABSENT when there is none.
 READ_FILE_E read_earlier_session (const juce::File& file, juce::MemoryBlock& bytes)
 {
     const auto earlier = get_earlier_app_data_file (SESSION_FILE_NAME);
@@ -51,6 +80,26 @@ READ_FILE_E read_earlier_session (const juce::File& file, juce::MemoryBlock& byt
 
     if (read != READ_FILE_OK)
         return read;
+
+    const PROCESS_LOCK_T hold (session_lock_file(), MESSAGE_THREAD_LOCK_WAIT_MS);
+
+    if (! hold.is_held())
+    {
+        log_line (lock_wait_text() + "stored session read from " + earlier.getFullPathName() + " where it is");
+        return read;
+    }
+
+    // Under the lock both files are as they stay until it is released.
+    juce::MemoryBlock stored_since;
+
+    if (const auto now = read_private_file (file, MAX_SESSION_FILE_BYTES, stored_since); now != READ_FILE_ABSENT)
+    {
+        bytes = std::move (stored_since);
+        return now;
+    }
+
+    if (const auto again = read_private_file (earlier, MAX_SESSION_FILE_BYTES, bytes); again != READ_FILE_OK)
+        return again;
 
     if (replace_private_file (file, bytes) && earlier.deleteFile())
         log_line ("[auth] stored session moved from " + earlier.getFullPathName() + " to " + file.getFullPathName());
@@ -115,6 +164,7 @@ AUTH_SESSION_T session_from_bytes (const juce::MemoryBlock& bytes)
     session.access_token = object->getProperty (member::access_token).toString();
     session.user_email = object->getProperty (member::user_email).toString();
     session.user_role = object->getProperty (member::user_role).toString();
+    session.token_in_keyring = session.access_token.isEmpty() && object->getProperty (member::access_token_in).toString() == IN_KEYRING;
 
     const auto expiry_text = object->getProperty (member::expires_at_iso).toString();
 
@@ -133,6 +183,109 @@ juce::String stored_token (const juce::File& file)
         return {};
 
     return session_from_bytes (bytes).access_token;
+}
+
+// Set once this process has found no keyring to keep the token in, which is said once in the log;
+// the token then stays in the file.
+std::atomic<bool>& keyring_missing()
+{
+    static std::atomic<bool> missing { false };
+    return missing;
+}
+
+void note_no_keyring (const juce::String& problem)
+{
+    if (! keyring_missing().exchange (true))
+        log_line ("[auth] no keyring for the access token (" + problem + "); it stays in the session file, readable by this user only");
+}
+
+bool marks_keyring (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    return read_private_file (file, MAX_SESSION_FILE_BYTES, bytes) == READ_FILE_OK && session_from_bytes (bytes).token_in_keyring;
+}
+
+// Keyring thread: the token the session file holds goes into the keyring, and the file keeps the
+// rest and the marker. The unlock prompt, when the keyring is locked, is answered before the lock
+// is taken, so no other process waits on its user; under the lock the file must still be what was
+// read, or a session another process stored meanwhile would be overwritten (that one moves when it
+// is stored or read).
+void move_token_now()
+{
+    const auto file = existing_session_file();
+    juce::MemoryBlock read_before;
+
+    if (read_private_file (file, MAX_SESSION_FILE_BYTES, read_before) != READ_FILE_OK)
+        return;
+
+    auto stored = session_from_bytes (read_before);
+
+    if (stored.access_token.isEmpty())
+        return;
+
+    if (const auto ready = keyring_unlock (UNLOCK_PROMPT_WAIT_MS); ready.outcome != KEYRING_DONE)
+    {
+        note_no_keyring (ready.problem);
+        return;
+    }
+
+    const PROCESS_LOCK_T hold (session_lock_file(), KEYRING_THREAD_LOCK_WAIT_MS);
+    juce::MemoryBlock read_now;
+
+    if (! hold.is_held() || read_private_file (file, MAX_SESSION_FILE_BYTES, read_now) != READ_FILE_OK || read_now != read_before)
+        return;
+
+    if (const auto kept = keyring_store_token (stored.user_email, stored.access_token); kept.outcome != KEYRING_DONE)
+    {
+        note_no_keyring (kept.problem);
+        return;
+    }
+
+    stored.access_token = {};
+    stored.token_in_keyring = true;
+
+    if (replace_private_file (file, file_bytes (session_file_text (stored))))
+        log_line ("[auth] access token moved into the keyring; the session file keeps the rest");
+}
+
+// Keyring thread: a session file that marks the keyring goes, with the keyring's item, when the
+// item holds the refused token (or none any more). Checked under the session lock, so nobody is
+// asked to unlock the keyring meanwhile: a keyring locked since cannot be checked, and the session
+// stays for the next start.
+void clear_keyring_token_now (const juce::String& rejected_token)
+{
+    const PROCESS_LOCK_T hold (session_lock_file(), KEYRING_THREAD_LOCK_WAIT_MS);
+
+    if (! hold.is_held())
+    {
+        log_line (lock_wait_text (KEYRING_THREAD_LOCK_WAIT_MS) + "the refused session is left for the next start to check");
+        return;
+    }
+
+    const auto file = existing_session_file();
+    juce::MemoryBlock bytes;
+
+    if (read_private_file (file, MAX_SESSION_FILE_BYTES, bytes) != READ_FILE_OK)
+        return;
+
+    const auto stored = session_from_bytes (bytes);
+
+    if (! stored.token_in_keyring)
+        return;
+
+    const auto kept = keyring_read_token (stored.user_email, 0);
+
+    if (kept.outcome == KEYRING_UNAVAILABLE)
+    {
+        log_line ("[auth] the refused token could not be looked for in the keyring (" + kept.problem + "); left for the next start to check");
+        return;
+    }
+
+    if (kept.outcome == KEYRING_DONE && kept.token != rejected_token)
+        return;
+
+    keyring_delete_tokens();
+    file.deleteFile();
 }
 } // namespace
 
@@ -172,12 +325,12 @@ bool refresh_session()
 bool same_session (const AUTH_SESSION_T& a, const AUTH_SESSION_T& b)
 {
     return a.access_token == b.access_token && a.user_email == b.user_email && a.user_role == b.user_role
-        && a.expires_at == b.expires_at;
+        && a.expires_at == b.expires_at && a.token_in_keyring == b.token_in_keyring;
 }
 
 bool session_is_valid (const AUTH_SESSION_T& session)
 {
-    return session.access_token.isNotEmpty()
+    return (session.access_token.isNotEmpty() || session.token_in_keyring)
         && (session.expires_at == 0 || juce::Time::currentTimeMillis() < session.expires_at);
 }
 
@@ -234,6 +387,7 @@ bool save_session (AUTH_SESSION_T& session,
     session.user_email = user_email;
     session.user_role = user_role;
     session.expires_at = expires_at;
+    session.token_in_keyring = false;
 
     // The session holds a bearer token: only its user may read the file. Without a home folder
     // the session lasts as long as the process.
@@ -242,13 +396,13 @@ bool save_session (AUTH_SESSION_T& session,
         // The replacement is whole either way; the lock keeps it from landing between another
         // process's check of a refused session and its delete, which would take this one with it.
         // A lock held for longer belongs to a stuck process: a sign-in is not given up for it.
-        const PROCESS_LOCK_T hold (get_app_data_file (SESSION_LOCK_FILE_NAME), MESSAGE_THREAD_LOCK_WAIT_MS);
+        const PROCESS_LOCK_T hold (session_lock_file(), MESSAGE_THREAD_LOCK_WAIT_MS);
 
         if (! hold.is_held())
-            log_line ("[auth] the session file's lock could not be had within " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS)
-                      + " ms; session stored without it");
+            log_line (lock_wait_text() + "session stored without it");
 
         replace_private_file (file, file_bytes (session_file_text (session)));
+        move_session_token_to_keyring();
     }
 
     return true;
@@ -260,26 +414,35 @@ void clear_session (AUTH_SESSION_T& session, const juce::String& rejected_token)
     if (session.access_token == rejected_token)
         session = {};
 
-    // Nothing was ever stored in a folder that does not exist.
-    if (! get_app_data_folder().isDirectory())
+    const auto earlier = get_earlier_app_data_file (SESSION_FILE_NAME);
+    const auto holds_refused = [&rejected_token] (const juce::File& stored) {
+        return stored.getFullPathName().isNotEmpty() && stored.existsAsFile() && stored_token (stored) == rejected_token;
+    };
+
+    // Nothing was stored in a folder that does not exist; the folder is made (for the lock) only
+    // when the refused token is left where earlier versions kept it, or the next start would read
+    // it again.
+    if (! get_app_data_folder().isDirectory() && ! holds_refused (earlier))
         return;
 
     // Another process may have stored a new session since the refused one was read: only a file
     // that still holds the refused token goes, checked and deleted under the lock every store
-    // takes. A session that could not be moved from where earlier versions kept it goes too: the
-    // next start would read it again.
-    const PROCESS_LOCK_T hold (get_app_data_file (SESSION_LOCK_FILE_NAME), MESSAGE_THREAD_LOCK_WAIT_MS);
+    // takes.
+    const PROCESS_LOCK_T hold (session_lock_file(), MESSAGE_THREAD_LOCK_WAIT_MS);
 
     if (! hold.is_held())
     {
-        log_line ("[auth] the session file's lock could not be had within " + juce::String (MESSAGE_THREAD_LOCK_WAIT_MS)
-                  + " ms; the refused session is left for the next start to check");
+        log_line (lock_wait_text() + "the refused session is left for the next start to check");
         return;
     }
 
-    for (const auto& stored : { existing_session_file(), get_earlier_app_data_file (SESSION_FILE_NAME) })
-        if (stored.getFullPathName().isNotEmpty() && stored.existsAsFile() && stored_token (stored) == rejected_token)
+    for (const auto& stored : { existing_session_file(), earlier })
+        if (holds_refused (stored))
             stored.deleteFile();
+
+    // A token kept in the keyring is looked at there, by the keyring thread.
+    if (rejected_token.isNotEmpty() && marks_keyring (existing_session_file()))
+        run_on_keyring_thread ([rejected_token] { clear_keyring_token_now (rejected_token); });
 }
 
 void load_session (AUTH_SESSION_T& session)
@@ -310,6 +473,50 @@ void load_session (AUTH_SESSION_T& session)
     }
 
     session = session_from_bytes (bytes);
+
+    if (session.access_token.isNotEmpty())
+        move_session_token_to_keyring();
+}
+
+void move_session_token_to_keyring()
+{
+    if (keyring_missing().load())
+        return;
+
+    if (juce::String problem; ! keyring_may_be_there (problem))
+    {
+        note_no_keyring (problem);
+        return;
+    }
+
+    run_on_keyring_thread (move_token_now);
+}
+
+void find_session_token (const SESSION_TOKEN_CALLBACK& callback)
+{
+    const auto wanted = auth_session();
+
+    if (! wanted.token_in_keyring || wanted.access_token.isNotEmpty())
+    {
+        callback ({ KEYRING_DONE, wanted.access_token, {} });
+        return;
+    }
+
+    // Once the keyring stayed locked, nobody is asked again in this process.
+    const auto unlock_wait_ms = keyring_missing().load() ? 0 : UNLOCK_PROMPT_WAIT_MS;
+    const auto started = run_on_keyring_thread ([wanted, unlock_wait_ms, callback] {
+        const auto answer = keyring_read_token (wanted.user_email, unlock_wait_ms);
+
+        post_to_message_thread ([wanted, answer, callback] {
+            if (auto& session = auth_session(); answer.outcome == KEYRING_DONE && same_session (session, wanted))
+                session.access_token = answer.token;
+
+            callback (answer);
+        });
+    });
+
+    if (! started)
+        callback ({ KEYRING_UNAVAILABLE, {}, "no thread could be started to read it" });
 }
 
 juce::File session_file()
@@ -330,6 +537,9 @@ juce::String session_file_text (const AUTH_SESSION_T& session)
     object->setProperty (member::user_email, session.user_email);
     object->setProperty (member::user_role, session.user_role);
     object->setProperty (member::expires_at_iso, juce::Time (session.expires_at).toISO8601 (true));
+
+    if (session.token_in_keyring)
+        object->setProperty (member::access_token_in, IN_KEYRING);
 
     return juce::JSON::toString (juce::var (object.get()), true, 15);
 }

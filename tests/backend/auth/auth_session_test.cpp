@@ -1,5 +1,6 @@
 #include "backend/auth/auth_session.h"
 #include "base/files/process_lock.h"
+#include "support/child_test_run.h"
 #include "support/juce_printers.h"
 #include "support/log_capture.h"
 #include "support/scoped_variable.h"
@@ -10,7 +11,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -330,7 +333,8 @@ TEST (AUTH_SESSION, ARefusedSessionIsLeftWhileAnotherProcessHoldsTheLock)
 }
 
 // Earlier versions kept the session in ~/.config whatever XDG_CONFIG_HOME said; the file now
-// follows the variable. A session stored the old way still signs its user in, and moves.
+// follows the variable. A session stored the old way still signs its user in, and moves, also in a
+// plug-in's host, where nothing has made the folder under XDG_CONFIG_HOME yet.
 TEST (AUTH_SESSION, ASessionStoredWhereEarlierVersionsKeptItIsReadAndMoved)
 {
     test::TEMP_HOME_T home;
@@ -339,20 +343,35 @@ TEST (AUTH_SESSION, ASessionStoredWhereEarlierVersionsKeptItIsReadAndMoved)
     test::SCOPED_VARIABLE_T variable ("XDG_CONFIG_HOME", config.getFullPathName().toStdString());
     const auto earlier = session_folder (home).getChildFile ("sonvella_mac_app_auth.json");
     const auto now = config.getChildFile ("Sonvella").getChildFile ("sonvella_mac_app_auth.json");
-    EXPECT_EQ (session_file(), now);
-
+    const auto moves = [&log] {
+        auto lines = log.lines_starting_with ("[auth] stored session");
+        lines.addArray (log.lines_starting_with ("[auth] the session file's lock"));
+        return lines;
+    };
     write_session_file (home, R"({"access_token":"tok-old","user_email":"ann@example.com","user_role":"tester"})");
+
+    // While another process holds the session lock, nothing is written: read where it is.
+    {
+        ASSERT_TRUE (config.getChildFile ("Sonvella").createDirectory().wasOk());
+        const PROCESS_LOCK_T other_process (config.getChildFile ("Sonvella").getChildFile ("sonvella_mac_app_auth.lock"), 0);
+        ASSERT_TRUE (other_process.is_held());
+        EXPECT_EQ (loaded_session().access_token, "tok-old");
+        EXPECT_FALSE (now.exists());
+        EXPECT_TRUE (earlier.exists());
+        EXPECT_EQ (moves(), juce::StringArray ("[auth] the session file's lock could not be had within 250 ms; stored session read from " + earlier.getFullPathName() + " where it is"));
+        log.clear();
+        ASSERT_TRUE (config.deleteRecursively());
+    }
+
     EXPECT_EQ (loaded_session().access_token, "tok-old");
     EXPECT_FALSE (earlier.exists());
-    EXPECT_EQ (log.lines(), juce::StringArray ("[auth] stored session moved from " + earlier.getFullPathName() + " to " + now.getFullPathName()));
+    EXPECT_EQ (moves(), juce::StringArray ("[auth] stored session moved from " + earlier.getFullPathName() + " to " + now.getFullPathName()));
 
     // Read from its new place from now on, private as before.
     EXPECT_EQ (loaded_session().access_token, "tok-old");
-    struct stat status
-    {
-    };
-    ASSERT_EQ (::stat (now.getFullPathName().toRawUTF8(), &status), 0);
-    EXPECT_EQ (status.st_mode & 0777, 0600u);
+    EXPECT_EQ (file_mode (now), (mode_t) 0600);
+    EXPECT_EQ (file_mode (now.getParentDirectory()), (mode_t) 0700);
+    EXPECT_EQ (session_file(), now);
 
     // A session in the new place wins over one left in the old.
     write_session_file (home, R"({"access_token":"tok-older"})");
@@ -368,6 +387,69 @@ TEST (AUTH_SESSION, ASessionStoredWhereEarlierVersionsKeptItIsReadAndMoved)
     clear_session (session, "tok-old");
     EXPECT_FALSE (earlier.exists());
     EXPECT_EQ (loaded_session().access_token, "");
+
+    // Refused where earlier versions kept it, before anything made today's folder: it goes too.
+    ASSERT_TRUE (config.deleteRecursively());
+    write_session_file (home, R"({"access_token":"tok-old"})");
+    clear_session (session, "tok-old");
+    EXPECT_FALSE (earlier.exists());
+}
+
+// The stand-alone program and a host with the plug-in start at the same moment after an upgrade:
+// the earlier session is moved once, under the session lock, and both are signed in by it.
+TEST (AUTH_SESSION, TwoProcessesStartingAtOnceMoveTheEarlierSessionOnce)
+{
+    constexpr const char* CHILD = "SONVELLA_TEST_EARLIER_MOVE";
+
+    if (const auto* home_path = test::child_run_value (CHILD))
+    {
+        const juce::File home (juce::String::fromUTF8 (home_path));
+        ::setenv ("HOME", home_path, 1);
+        ::setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+        test::LOG_CAPTURE_T log;
+
+        // Both begin together once the test says so.
+        const auto go = home.getChildFile ("go");
+        const auto give_up_at = juce::Time::getMillisecondCounter() + 60000;
+        while (! go.exists() && juce::Time::getMillisecondCounter() < give_up_at)
+            std::this_thread::yield();
+
+        EXPECT_EQ (loaded_session().access_token, "tok-old");
+
+        for (const auto& line : log.lines_starting_with ("[auth] "))
+            std::printf ("%s\n", line.toRawUTF8());
+
+        return;
+    }
+
+    test::TEMP_HOME_T home;
+    write_session_file (home, R"({"access_token":"tok-old","user_email":"ann@example.com","user_role":"tester"})");
+
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ::setenv (CHILD, home.folder.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess first, second;
+    const auto started = first.start (juce::StringArray { program, juce::String ("--gtest_filter=") + info->test_suite_name() + "." + info->name() })
+        && second.start (juce::StringArray { program, juce::String ("--gtest_filter=") + info->test_suite_name() + "." + info->name() });
+    ::unsetenv (CHILD);
+    ASSERT_TRUE (started);
+    ASSERT_TRUE (home.folder.getChildFile ("go").create().wasOk());
+
+    const auto output = first.readAllProcessOutput() + second.readAllProcessOutput();
+    ASSERT_TRUE (first.waitForProcessToFinish (60000) && second.waitForProcessToFinish (60000));
+    EXPECT_EQ (first.getExitCode() + second.getExitCode(), 0u) << output;
+
+    // One moves it; the other reads it from its new place, or (when the move's write outlasts its
+    // wait for the lock) reads it where it was, before the move: never a second move, never a
+    // failed one.
+    const auto lines = juce::StringArray::fromLines (output);
+    const auto count = [&lines] (const char* start) {
+        return (int) std::count_if (lines.begin(), lines.end(), [start] (const juce::String& line) { return line.startsWith (start); });
+    };
+    EXPECT_EQ (count ("[auth] stored session moved from "), 1) << output;
+    EXPECT_EQ (count ("[auth] stored session could not be moved"), 0) << output;
+    EXPECT_FALSE (session_folder (home).getChildFile ("sonvella_mac_app_auth.json").exists());
+    EXPECT_TRUE (home.folder.getChildFile ("config/Sonvella/sonvella_mac_app_auth.json").loadFileAsString().contains ("tok-old"));
 }
 
 TEST (AUTH_SESSION, TheFileIsOnlyEverReadableByItsUser)

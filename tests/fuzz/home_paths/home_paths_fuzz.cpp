@@ -73,5 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto earlier = earlier_app_data_directory();
     check_folder (earlier, "the earlier application-data folder");
     FUZZ_CHECK (earlier.getFullPathName().isEmpty() || home.getFullPathName().isNotEmpty(), "an earlier folder without a home");
+
+    // With a home (and no desktop folder list there to name it otherwise), the framework's folder is
+    // ~/.config: it is found whenever it is another folder than today's.
+    if (home.getFullPathName().isNotEmpty() && ! home.getChildFile (".config/user-dirs.dirs").exists())
+        FUZZ_CHECK (earlier.getFullPathName().isEmpty() == (user_app_data_directory() == home.getChildFile (".config")),
+                    "the earlier folder " + earlier.getFullPathName().quoted() + " beside " + user_app_data_directory().getFullPathName().quoted());
     return 0;
 }

@@ -42,6 +42,10 @@ juce::String describe (const AUTH_SESSION_T& session)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Without a session bus the token stays in the file, said once per process: said before the
+    // first input's lines are counted.
+    static const bool keyring_said = (move_session_token_to_keyring(), true);
+    (void) keyring_said;
     FUZZ_INPUT_BEGINS();
     const auto file = session_file();
     FUZZ_CHECK (file.replaceWithData (data, size), file.getFullPathName());

@@ -126,6 +126,8 @@ const std::map<std::string, ROW_T> ROWS = {
     { "X_home_dots_working_folder.bin", { HOME_VARIABLES, "" } },
     { "X_home_double_slash_dotdot_other_folder.bin", { HOME_VARIABLES, "" } },
     { "X_xdg_config_home_dotdot_working_folder.bin", { HOME_VARIABLES, "/home/user/.config/Sonvella" } },
+    { "Y_home_root_fuzzer_found.bin", { HOME_VARIABLES, "/Sonvella" } },
+    { "Y_home_root_xdg_earlier_folder_refused.bin", { HOME_VARIABLES, "/x/Sonvella" } },
 };
 
 std::string read_bytes (const juce::File& file)
@@ -307,6 +309,14 @@ protected:
         EXPECT_EQ (get_app_data_folder().getFullPathName().toStdString(), row.expected);
         EXPECT_EQ (user_home_folder().getFullPathName().isEmpty(), row.expected.empty());
         EXPECT_EQ (home_folder_problem().isNotEmpty(), row.expected.empty());
+
+        // With a home, the folder earlier versions used is found whenever it is another folder
+        // than today's: a session stored there is read and moved.
+        if (const auto home = user_home_folder(); home.getFullPathName().isNotEmpty())
+        {
+            EXPECT_EQ (earlier_app_data_directory().getFullPathName().isEmpty(), user_app_data_directory() == home.getChildFile (".config"))
+                << earlier_app_data_directory().getFullPathName();
+        }
     }
 
     void run_row (const std::string& name, const ROW_T& row)

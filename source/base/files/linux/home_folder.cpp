@@ -185,12 +185,18 @@ juce::File user_app_data_directory()
 juce::File earlier_app_data_directory()
 {
     // The framework's look-up reads HOME itself: only a sound one may reach it.
-    if (user_home_folder().getFullPathName().isEmpty())
+    const auto home = user_home_folder();
+
+    if (home.getFullPathName().isEmpty())
         return {};
 
     auto earlier = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 
-    // With HOME "/" the framework names "//.config", which is /.config, the folder of today.
+    // With HOME "/" the framework joins it and "/.config" into "//.config", which the kernel reads
+    // as /.config: that folder, written as the path rule takes it.
+    if (const auto path = earlier.getFullPathName(); home.getFullPathName() == "/" && path.startsWith ("//"))
+        earlier = juce::File (path.substring (1));
+
     if (earlier == user_app_data_directory() || path_fault (earlier.getFullPathName().toRawUTF8()) != nullptr)
         return {};
 
