@@ -173,7 +173,10 @@ class GUEST_TEST(unittest.TestCase):
                 self.run_host("blocks", LV2_BINARY, LV2_BUNDLE, ",".join(lv2_ports(LV2_BUNDLE)), "64,64,64", env=env)
             else:
                 self.run_host("VST3", bundle_path("VST3"), "cycles", 2, 0, env=env)
-            lines = open(log, encoding="utf-8").read().splitlines() if os.path.exists(log) else []
+            lines = []
+            if os.path.exists(log):
+                with open(log, encoding="utf-8") as f:
+                    lines = f.read().splitlines()
             found[plugin_format] = [line for line in lines if line.startswith("plugin ") and is_display(line[7:])]
         print("display connections of the plug-ins, DISPLAY %s: %s" % (display or "unset", found), flush=True)
         self.assertEqual(found, {plugin_format: [] for plugin_format in FORMATS})
