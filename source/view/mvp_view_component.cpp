@@ -211,13 +211,14 @@ void MVP_VIEW_COMPONENT_T::on_control_event (const CONTROL_EVENT_T& event)
 
 void MVP_VIEW_COMPONENT_T::resume_session()
 {
+    // From here on the view follows a session stored anywhere. Made first, so that a session
+    // stored while this one is resumed is followed too (the follower signs nobody in twice).
+    session_follower = std::make_unique<SESSION_FOLLOWER_T> (*context);
+
     // Another process (the stand-alone program, another host) may have stored or deleted the
     // session since this process last read it.
     refresh_session();
     auto& session = auth_session();
-
-    // From here on the view follows a session stored anywhere, as it resumes this one.
-    session_follower = std::make_unique<SESSION_FOLLOWER_T> (*context);
 
     if (session_is_valid (session))
     {
