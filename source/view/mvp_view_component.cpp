@@ -21,6 +21,10 @@ namespace sonvella
 {
 namespace
 {
+// The safety net for state changes made without a report. It runs while nothing changes: ten
+// wake-ups a second of the framework's timer thread and of the message thread, each tick an atomic
+// read and a comparison. Idle, the stand-alone program's threads wake about 900 times a second (the
+// audio device's), so these 20 are within the benchmark's spread (docs/benchmarks.md).
 constexpr int VIEW_TIMER_HZ = 10;
 } // namespace
 
