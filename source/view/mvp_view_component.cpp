@@ -21,6 +21,10 @@ namespace sonvella
 {
 namespace
 {
+// The safety net for state changes made without a report. It runs while nothing changes: ten
+// wake-ups a second of the framework's timer thread and of the message thread, each tick an atomic
+// read and a comparison. Idle, the stand-alone program's threads wake about 900 times a second (the
+// audio device's), so these 20 are within the benchmark's spread (docs/benchmarks.md).
 constexpr int VIEW_TIMER_HZ = 10;
 
 // The stored token could not be checked now, for `why`: the session stays.
@@ -217,13 +221,14 @@ void MVP_VIEW_COMPONENT_T::on_control_event (const CONTROL_EVENT_T& event)
 
 void MVP_VIEW_COMPONENT_T::resume_session()
 {
+    // From here on the view follows a session stored anywhere. Made first, so that a session
+    // stored while this one is resumed is followed too (the follower signs nobody in twice).
+    session_follower = std::make_unique<SESSION_FOLLOWER_T> (*context);
+
     // Another process (the stand-alone program, another host) may have stored or deleted the
     // session since this process last read it.
     refresh_session();
     auto& session = auth_session();
-
-    // From here on the view follows a session stored anywhere, as it resumes this one.
-    session_follower = std::make_unique<SESSION_FOLLOWER_T> (*context);
 
     if (session_is_valid (session))
     {

@@ -3,7 +3,8 @@
 
 Starts each program in the current X display (run it under xvfb-run), waits for its window,
 lets it settle, then reads its CPU time from /proc over a fixed interval and prints the share
-of one core it used. The two programs take turns, several rounds of each, so that a change in
+of one core it used, and how often its threads woke up (their context switches, per second):
+a program that sleeps while nothing changes wakes only for its timers. The two programs take turns, several rounds of each, so that a change in
 the machine's load falls on both; the figures are the median of the rounds and their spread.
 Figures only; nothing is asserted.
 
@@ -32,23 +33,39 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
+def context_switches(pid):
+    """Every switch of the process's threads so far, voluntary or not: each is a wake-up."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
 def load_average():
     with open("/proc/loadavg") as f:
         return float(f.read().split()[0])
 
 
 def measure(program, name, seconds):
-    """The share of one core, in percent, that the program used over `seconds` of idling."""
+    """The share of one core, in percent, that the program used over `seconds` of idling, and its
+    threads' wake-ups per second."""
     app = SONVELLA_APP_T(program, window_name="EmptyPlugin" if name == "EmptyPlugin" else "Sonvella")
     try:
         app.start()
         capture_painted(app, os.path.join(app.home, "first-paint.png"))
         time.sleep(SETTLE)
-        before, started = cpu_seconds(app.process.pid), time.monotonic()
+        pid = app.process.pid
+        before, switches, started = cpu_seconds(pid), context_switches(pid), time.monotonic()
         time.sleep(seconds)
-        used, elapsed = cpu_seconds(app.process.pid) - before, time.monotonic() - started
+        used, woken, elapsed = cpu_seconds(pid) - before, context_switches(pid) - switches, time.monotonic() - started
         app.stop()
-        return 100.0 * used / elapsed
+        return 100.0 * used / elapsed, woken / elapsed
     finally:
         app.close()
 
@@ -69,23 +86,29 @@ def main(argv):
         programs.append((path, label))
     programs.append((args.empty_program, "EmptyPlugin"))
     figures = {name: [] for _, name in programs}
+    wakeups = {name: [] for _, name in programs}
     loads = []
 
     for round_number in range(args.rounds):
         for program, name in programs:
-            figures[name].append(measure(program, name, args.seconds))
+            share, woken = measure(program, name, args.seconds)
+            figures[name].append(share)
+            wakeups[name].append(woken)
             loads.append(load_average())
-            print("round %d  %-12s %5.2f %% of one core" % (round_number + 1, name, figures[name][-1]), flush=True)
+            print("round %d  %-12s %5.2f %% of one core, %5.1f wake-ups/s" % (round_number + 1, name, share, woken), flush=True)
 
     print("\n%d rounds of %.0f s idle each (load average %.1f to %.1f):" % (args.rounds, args.seconds, min(loads), max(loads)))
     for _, name in programs:
         values = figures[name]
-        print("%-12s median %5.2f %%  spread %5.2f .. %5.2f %%" % (name, statistics.median(values), min(values), max(values)))
+        print("%-12s median %5.2f %%  spread %5.2f .. %5.2f %%; wake-ups/s median %5.1f, spread %5.1f .. %5.1f"
+              % (name, statistics.median(values), min(values), max(values),
+                 statistics.median(wakeups[name]), min(wakeups[name]), max(wakeups[name])))
     for _, name in programs[:-1]:
         # Each round's programs ran back to back, so their difference is less moved by the load.
         differences = [a - b for a, b in zip(figures[name], figures["EmptyPlugin"])]
-        print("%-12s %+5.2f points from the empty plug-in (median of the rounds' differences, spread %+.2f .. %+.2f)"
-              % (name, statistics.median(differences), min(differences), max(differences)))
+        print("%-12s %+5.2f points from the empty plug-in (median of the rounds' differences, spread %+.2f .. %+.2f), "
+              "%.2fx its median" % (name, statistics.median(differences), min(differences), max(differences),
+                                     statistics.median(figures[name]) / max(statistics.median(figures["EmptyPlugin"]), 1e-9)))
     return 0
 
 

@@ -274,6 +274,23 @@ TEST (MVP_VIEW, TheKeptImageShowsExactlyWhatDirectPaintingShows)
         compare ("a switched toggle");
         test::control (main_root, "Bpm").set_display_text ("133");
         compare ("a number box's new text");
+
+        // A new state uncovered in two halves, each painted twice (the second time into the image),
+        // then painted whole: the image holds exactly what was drawn into it. Off whole pixels the
+        // framework's own drawing in parts rounds a few edge pixels differently from drawing whole,
+        // with or without the image.
+        if (! c.on_whole_pixels)
+            continue;
+
+        context.current_state = MIDI_FULL_VIEW;
+        view.timerCallback();
+        for (const auto part : { view.getLocalBounds().withWidth (c.width / 2), view.getLocalBounds().withLeft (c.width / 2) })
+            for (int repeat = 0; repeat < 2; ++repeat)
+                painted (window, c.scale, [&] (juce::Graphics& g) {
+                    g.reduceClipRegion (part);
+                    window.paintEntireComponent (g, false);
+                });
+        compare ("a state painted in parts");
     }
 }
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -401,5 +402,67 @@ TEST_F (SESSION_RESUME, OpenViewsFollowTheSessionOtherProcessesStore)
     }
     EXPECT_TRUE (shows (first_context, first, MAIN_VIEW, "bob@example.com"));
     EXPECT_TRUE (first_context.signed_in.load() && second_context.signed_in.load());
+}
+
+// A view may open before the session's folder exists (a plug-in in a host leaves no trace until a
+// sign-in is stored), and the folder may come and go while it is open: the view still follows the
+// session stored in it, however the folder is made.
+TEST_F (SESSION_RESUME, OpenViewsFollowASessionStoredInAFolderMadeAfterTheyOpened)
+{
+    TOKEN_CHECK_SERVER_T server (200);
+    ASSERT_TRUE (server.bound);
+    const auto store_elsewhere = [] (const char* email) { return test::store_session_elsewhere (test::session_text ("tok", email, "beta")); };
+
+    struct CASE_T
+    {
+        const char* what;
+        // Run with the view open, the session's folder not there; the session stored is `email`'s.
+        std::function<bool (const test::TEMP_HOME_T&, const char* email)> store;
+    };
+    const CASE_T cases[] = {
+        { "folders and file made at once", [&] (const test::TEMP_HOME_T&, const char* email) { return store_elsewhere (email); } },
+        { "one folder at a time",
+          [&] (const test::TEMP_HOME_T& in, const char* email) {
+              in.config_folder().createDirectory();
+              test::drain_messages();
+              existing_session_file().getParentDirectory().createDirectory();
+              test::drain_messages();
+              return store_elsewhere (email);
+          } },
+        { "a folder holding the session renamed into place",
+          [&] (const test::TEMP_HOME_T& in, const char* email) {
+              const auto made_aside = in.config_folder().getChildFile ("made-aside");
+              return made_aside.createDirectory().wasOk()
+                  && made_aside.getChildFile (existing_session_file().getFileName()).replaceWithText (test::session_text ("tok", email, "beta"))
+                  && made_aside.moveFileTo (existing_session_file().getParentDirectory());
+          } },
+        { "the folder deleted and made again",
+          [&] (const test::TEMP_HOME_T&, const char* email) {
+              if (! test::store_session_elsewhere ("[]"))
+                  return false;
+
+              test::drain_messages();
+              existing_session_file().getParentDirectory().deleteRecursively();
+              test::drain_messages();
+              return store_elsewhere (email);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const test::TEMP_HOME_T case_home;
+        const auto email = juce::String (c.what).removeCharacters (" ") + "@example.com";
+        APP_CONTEXT_T context { server.link() };
+        MVP_VIEW_COMPONENT_T view (&context);
+        ASSERT_EQ (context.current_state.load(), ONBOARDING_WELCOME);
+        ASSERT_FALSE (existing_session_file().getParentDirectory().exists());
+
+        ASSERT_TRUE (c.store (case_home, email.toRawUTF8()));
+        EXPECT_TRUE (test::run_until ([&] {
+            const juce::ScopedLock hold (context.lock);
+            return context.current_state.load() == MAIN_VIEW && context.user_email == email;
+        }));
+    }
 }
 } // namespace sonvella

@@ -5,12 +5,8 @@ namespace sonvella
 SESSION_WATCH_T::SESSION_WATCH_T()
     : announced (auth_session())
 {
-    startTimer (LOOK_INTERVAL_MS);
-}
-
-SESSION_WATCH_T::~SESSION_WATCH_T()
-{
-    stopTimer();
+    if (const auto file = existing_session_file(); file.getFullPathName().isNotEmpty())
+        notice = std::make_unique<SESSION_FILE_NOTICE_T> (file, [this] { look(); });
 }
 
 void SESSION_WATCH_T::add_listener (LISTENER_T& listener)
@@ -23,9 +19,7 @@ void SESSION_WATCH_T::remove_listener (LISTENER_T& listener)
     listeners.remove (&listener);
 }
 
-// Reading the file costs an open, a read of a few hundred bytes and a close; nothing is parsed
-// unless it changed.
-void SESSION_WATCH_T::timerCallback()
+void SESSION_WATCH_T::look()
 {
     refresh_session();
 

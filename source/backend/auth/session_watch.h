@@ -1,24 +1,25 @@
 // One watch per process over the stored session, which other processes of the program (the
-// stand-alone program, hosts with the plug-in) store and delete too: while anyone listens, it
-// brings the process-wide session up to date with its file four times a second and tells its
-// listeners of every change of the process-wide session, whether the file changed or this process
-// stored a sign-in itself. Held through juce::SharedResourcePointer<SESSION_WATCH_T>, so the
-// process has one, made with its first holder and gone with its last. Message thread.
+// stand-alone program, hosts with the plug-in) store and delete too: while anyone listens, the
+// file system's notice of a change to the session file (session_file_notice.h) brings the
+// process-wide session up to date with it, and the watch tells its listeners of every change of the
+// process-wide session that it finds then, whether another process stored it or this one. Between
+// changes it costs nothing: no timer, no reads. Without a home folder there is no file to follow.
+// Held through juce::SharedResourcePointer<SESSION_WATCH_T>, so the process has one, made with its
+// first holder and gone with its last. Message thread.
 #pragma once
 
 #include "backend/auth/auth_session.h"
+#include "backend/auth/session_file_notice.h"
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 namespace sonvella
 {
-class SESSION_WATCH_T : private juce::Timer
+class SESSION_WATCH_T
 {
 public:
-    // How often the file is looked at: within a second of another process storing a session,
-    // every listener has heard of it.
-    static constexpr int LOOK_INTERVAL_MS = 250;
-
     struct LISTENER_T
     {
         virtual ~LISTENER_T() = default;
@@ -27,17 +28,21 @@ public:
     };
 
     SESSION_WATCH_T();
-    ~SESSION_WATCH_T() override;
 
     void add_listener (LISTENER_T& listener);
     void remove_listener (LISTENER_T& listener);
 
 private:
-    void timerCallback() override;
+    // Brings the process-wide session up to date with its file and tells the listeners when it
+    // is not what they last heard: an open, a read of a few hundred bytes and a close, and a parse
+    // only when the file changed.
+    void look();
 
     // The process-wide session as the listeners last heard of it.
     AUTH_SESSION_T announced;
     juce::ListenerList<LISTENER_T> listeners;
+    // Declared last: gone first, so no notice comes while the rest is being taken apart.
+    std::unique_ptr<SESSION_FILE_NOTICE_T> notice;
 
     JUCE_DECLARE_NON_COPYABLE (SESSION_WATCH_T)
 };

@@ -36,17 +36,22 @@ void COMPONENT_IMAGE_CACHE_T::paint (juce::Graphics& g)
         return;
     }
 
-    // A window that paints once and then idles (an editor opened in a host and left alone) needs
-    // no copy of its pixels: the image is made at the second paint within the keeping time.
-    if (image.isNull() && ! painted_lately)
+    const auto bounds = owner.getLocalBounds();
+    const auto area = g.getClipBounds().getIntersection (bounds);
+    startTimer (KEEP_IDLE_IMAGE_MS);
+
+    // What changed since it was last drawn (a new state, a pressed button) goes straight to the
+    // screen: through the image it would cost a copy of the whole area on top, which at 4K is
+    // about half a fill of the screen. So does everything at a window's first paint.
+    if (! valid_area.intersectsRectangle (area) && ! shown_area.intersectsRectangle (area))
     {
-        painted_lately = true;
         owner.paintEntireComponent (g, false);
-        startTimer (KEEP_IDLE_IMAGE_MS);
+        shown_area.add (area);
         return;
     }
 
-    const auto bounds = owner.getLocalBounds();
+    // Drawn again with nothing changed (the window was covered, or an editor opened in a host is
+    // painted again): from now on the image keeps it.
     const auto image_bounds = bounds * scale;
 
     if (image.getBounds() != image_bounds)
@@ -56,21 +61,22 @@ void COMPONENT_IMAGE_CACHE_T::paint (juce::Graphics& g)
         valid_area.clear();
     }
 
-    if (! valid_area.containsRectangle (bounds))
+    if (! valid_area.containsRectangle (area))
     {
         juce::Graphics image_graphics (image);
         image_graphics.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+        image_graphics.reduceClipRegion (area);
 
         for (const auto& valid : valid_area)
             image_graphics.excludeClipRegion (valid);
 
         owner.paintEntireComponent (image_graphics, true);
-        valid_area = bounds;
+        valid_area.add (area);
+        shown_area.subtract (area);
     }
 
     g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / static_cast<float> (scale)), false);
-    startTimer (KEEP_IDLE_IMAGE_MS);
 }
 
 void COMPONENT_IMAGE_CACHE_T::timerCallback()
@@ -81,12 +87,14 @@ void COMPONENT_IMAGE_CACHE_T::timerCallback()
 bool COMPONENT_IMAGE_CACHE_T::invalidateAll()
 {
     valid_area.clear();
+    shown_area.clear();
     return true;
 }
 
 bool COMPONENT_IMAGE_CACHE_T::invalidate (const juce::Rectangle<int>& area)
 {
     valid_area.subtract (area);
+    shown_area.subtract (area);
     return true;
 }
 
@@ -95,6 +103,6 @@ void COMPONENT_IMAGE_CACHE_T::releaseResources()
     stopTimer();
     image = {};
     valid_area.clear();
-    painted_lately = false;
+    shown_area.clear();
 }
 } // namespace sonvella

@@ -66,11 +66,20 @@ bool is_readable_path_data (const juce::String& path_data)
     return has_readable_exponents (path_data) && ends_with_a_complete_command (path_data);
 }
 
+// Boxes thinner than this, in design units, are not worth leaving out of what lies beneath them: a
+// line of the grid cut out of each lane it crosses splits every row of the lanes into pieces, which
+// costs far more than drawing its few pixels twice.
+constexpr float MIN_LEFT_OUT_SIDE = 4.0f;
+
 // Whether the node, in every state it can be in, fills its whole box with an opaque colour (a plain
-// rectangle: the corners of a rounded one let what lies beneath show).
+// rectangle: the corners of a rounded one let what lies beneath show), and is worth leaving out of
+// what lies beneath it.
 bool always_fills_its_box (const FIGMA_NODE_T& node, bool draws_icon)
 {
     if (node.type == TEXT_TYPE || draws_icon || ! node.has_fill || ! node.fill.isOpaque() || node.corner_radius > 0.0f)
+        return false;
+
+    if (node.w < MIN_LEFT_OUT_SIDE || node.h < MIN_LEFT_OUT_SIDE)
         return false;
 
     if (node.interactive && node.has_pressed_fill && ! node.pressed_fill.isOpaque())
@@ -177,84 +186,100 @@ void FIGMA_NODE_RENDERER_T::resized()
         text_editor->setBounds (getLocalBounds());
 }
 
+// An icon node draws its icon alone; any other node its box and outline (a text node neither), then
+// the text shown in its place or its own text.
 void FIGMA_NODE_RENDERER_T::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    const auto is_text = node.type == TEXT_TYPE;
-
-    const auto pressed_look = is_interactive && is_pressed && node.has_pressed_fill;
-    const auto toggle_on = kind_behaviour.draws_toggled && is_toggled && node.has_active_fill;
-    const auto box_colour = pressed_look ? node.pressed_fill : (toggle_on ? node.active_fill : node.fill);
-
-    if ((node.has_fill || toggle_on || pressed_look) && ! is_text && ! has_icon_path)
-    {
-        g.setColour (box_colour);
-
-        if (node.corner_radius > 0.0f)
-            g.fillRoundedRectangle (bounds, node.corner_radius);
-        else
-            g.fillRect (bounds);
-    }
-
-    if (node.has_stroke && ! is_text && ! has_icon_path)
-    {
-        const auto weight = node.stroke_weight;
-        g.setColour (node.stroke);
-
-        if (node.corner_radius > 0.0f)
-        {
-            // Centre the line on a box inset by half its width, so the whole line lies inside.
-            const auto inset = std::max (weight * 0.5f, 0.5f);
-            g.drawRoundedRectangle (bounds.reduced (inset), node.corner_radius, weight);
-        }
-        else
-        {
-            g.drawRect (bounds, weight);
-        }
-    }
-
     if (has_icon_path)
     {
-        const auto icon_bounds = icon_path.getBounds();
-
-        // Nothing to fit the icon into, or a path reaching beyond the float range (coordinates the
-        // rasteriser cannot place): nothing is drawn. For an empty box the fitting transform would
-        // be the identity, drawing the path at its own size.
-        if (! bounds.isEmpty() && icon_bounds.isFinite() && icon_bounds.getWidth() > 0.0f && icon_bounds.getHeight() > 0.0f)
-        {
-            g.setColour (icon_colour);
-            g.fillPath (icon_path, icon_path.getTransformToScaleToFit (bounds, true, juce::Justification::centred));
-        }
-
+        paint_icon (g);
         return;
+    }
+
+    const auto is_text = node.type == TEXT_TYPE;
+
+    if (! is_text)
+    {
+        paint_box (g);
+        paint_outline (g);
     }
 
     if (has_display_text && display_text.isNotEmpty() && number_editor == nullptr)
-    {
-        auto colour = juce::Colours::white;
-        auto font = make_node_font (node.font_family, DEFAULT_TEXT_SIZE, false);
+        paint_display_text (g);
+    else if (is_text && node.characters.isNotEmpty())
+        paint_text (g, node.characters, make_node_font (node.font_family, node.font_size, node.font_bold),
+                    node.has_fill ? node.fill : juce::Colours::white, node.justification);
+}
 
-        if (has_valid_first_text_child())
-        {
-            const auto& style = child_renderers[static_cast<size_t> (first_text_child_index)]->node;
-            font = make_node_font (style.font_family, style.font_size, style.font_bold);
+// The fill of the box in the look of the moment: pressed, switched on, or as designed.
+void FIGMA_NODE_RENDERER_T::paint_box (juce::Graphics& g) const
+{
+    const auto pressed_look = is_interactive && is_pressed && node.has_pressed_fill;
+    const auto toggle_on = kind_behaviour.draws_toggled && is_toggled && node.has_active_fill;
 
-            if (style.has_fill)
-                colour = style.fill;
-        }
-
-        paint_text (g, display_text, font, colour, juce::Justification::centred);
+    if (! node.has_fill && ! toggle_on && ! pressed_look)
         return;
+
+    g.setColour (pressed_look ? node.pressed_fill : (toggle_on ? node.active_fill : node.fill));
+
+    if (node.corner_radius > 0.0f)
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), node.corner_radius);
+    else
+        g.fillRect (getLocalBounds().toFloat());
+}
+
+void FIGMA_NODE_RENDERER_T::paint_outline (juce::Graphics& g) const
+{
+    if (! node.has_stroke)
+        return;
+
+    const auto bounds = getLocalBounds().toFloat();
+    const auto weight = node.stroke_weight;
+    g.setColour (node.stroke);
+
+    if (node.corner_radius > 0.0f)
+    {
+        // Centre the line on a box inset by half its width, so the whole line lies inside.
+        const auto inset = std::max (weight * 0.5f, 0.5f);
+        g.drawRoundedRectangle (bounds.reduced (inset), node.corner_radius, weight);
+    }
+    else
+    {
+        g.drawRect (bounds, weight);
+    }
+}
+
+void FIGMA_NODE_RENDERER_T::paint_icon (juce::Graphics& g) const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto icon_bounds = icon_path.getBounds();
+
+    // Nothing to fit the icon into, or a path reaching beyond the float range (coordinates the
+    // rasteriser cannot place): nothing is drawn. For an empty box the fitting transform would
+    // be the identity, drawing the path at its own size.
+    if (bounds.isEmpty() || ! icon_bounds.isFinite() || icon_bounds.getWidth() <= 0.0f || icon_bounds.getHeight() <= 0.0f)
+        return;
+
+    g.setColour (icon_colour);
+    g.fillPath (icon_path, icon_path.getTransformToScaleToFit (bounds, true, juce::Justification::centred));
+}
+
+// The text shown in place of the TEXT children, in the first one's style.
+void FIGMA_NODE_RENDERER_T::paint_display_text (juce::Graphics& g)
+{
+    auto colour = juce::Colours::white;
+    auto font = make_node_font (node.font_family, DEFAULT_TEXT_SIZE, false);
+
+    if (has_valid_first_text_child())
+    {
+        const auto& style = child_renderers[static_cast<size_t> (first_text_child_index)]->node;
+        font = make_node_font (style.font_family, style.font_size, style.font_bold);
+
+        if (style.has_fill)
+            colour = style.fill;
     }
 
-    if (is_text && node.characters.isNotEmpty())
-    {
-        paint_text (g,
-                    node.characters,
-                    make_node_font (node.font_family, node.font_size, node.font_bold),
-                    node.has_fill ? node.fill : juce::Colours::white,
-                    node.justification);
-    }
+    paint_text (g, display_text, font, colour, juce::Justification::centred);
 }
 
 void FIGMA_NODE_RENDERER_T::paint_text (juce::Graphics& g, const juce::String& text, const juce::Font& font,

@@ -59,10 +59,10 @@ public:
 
     // Says whether the tree is drawn with every design unit on whole screen pixels (a whole scale
     // and whole offsets). Only then does a renderer whose node fills its whole box with an opaque
-    // colour in every state tell the framework it is opaque, which leaves out what lies beneath the
-    // pixels wholly inside the box (the box's fill covers them anyway). Off whole pixels the picture
-    // would change: what is drawn beside such a hole is clipped at a pixel boundary that its own
-    // edge crosses, which rounds that edge pixel differently.
+    // colour in every state, and is no thin line, tell the framework it is opaque, which leaves out
+    // what lies beneath the pixels wholly inside the box (the box's fill covers them anyway). Off
+    // whole pixels the picture would change: what is drawn beside such a hole is clipped at a pixel
+    // boundary that its own edge crosses, which rounds that edge pixel differently.
     void set_whole_pixel_placement (bool whole);
 
     // Shows `text` in place of the node's TEXT children, centred in the first one's style.
@@ -118,6 +118,12 @@ private:
     std::vector<std::unique_ptr<FIGMA_NODE_RENDERER_T>> child_renderers;
 
     bool has_valid_first_text_child() const noexcept;
+
+    // The steps of paint.
+    void paint_box (juce::Graphics& g) const;
+    void paint_outline (juce::Graphics& g) const;
+    void paint_icon (juce::Graphics& g) const;
+    void paint_display_text (juce::Graphics& g);
     void paint_text (juce::Graphics& g, const juce::String& text, const juce::Font& font,
                      juce::Colour colour, juce::Justification justification);
 
