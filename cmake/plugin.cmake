@@ -115,22 +115,24 @@ endif()
 # cmake/exports_<format>.map, and --exclude-libs for whatever static library is linked in).
 # Hidden visibility from the start lets the compiler bind the library's own calls directly.
 # GCC's GNU-unique symbols (static data of inline functions and templates) would join across
-# plug-ins and pin the library in memory; they are plain weak symbols here. Whether the library
+# plug-ins and pin the library in memory; they are plain weak symbols here (clang, which the
+# sanitized builds use, makes none and has no such option). Whether the library
 # unloads is then the link's decision: it stays loaded (-z nodelete) once a host has loaded it,
 # because requests run on threads of their own that outlive the instance that started them, up to
 # their deadline (docs/plugins.md).
 if(SONVELLA_PLATFORM STREQUAL "linux")
     set_target_properties(Sonvella SonvellaResources PROPERTIES
         CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_compile_options(Sonvella PRIVATE -fno-gnu-unique)
-    target_compile_options(SonvellaResources PRIVATE -fno-gnu-unique)
+    set(no_gnu_unique "$<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-gnu-unique>")
+    target_compile_options(Sonvella PRIVATE ${no_gnu_unique})
+    target_compile_options(SonvellaResources PRIVATE ${no_gnu_unique})
     foreach(format VST3 LV2)
         if(TARGET Sonvella_${format})
             string(TOLOWER "${format}" format_name)
             set_target_properties(Sonvella_${format} PROPERTIES
                 CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                 LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/exports_${format_name}.map")
-            target_compile_options(Sonvella_${format} PRIVATE -fno-gnu-unique)
+            target_compile_options(Sonvella_${format} PRIVATE ${no_gnu_unique})
             target_link_options(Sonvella_${format} PRIVATE
                 "LINKER:--version-script=${CMAKE_SOURCE_DIR}/cmake/exports_${format_name}.map"
                 "LINKER:--exclude-libs,ALL"
