@@ -13,12 +13,25 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
 fi
 
 # Every translation unit of source/ for this platform and of the development backend, as the
-# build compiles them (the compile commands list only this platform's files).
-mapfile -t units < <(python3 - "$build_dir/compile_commands.json" "$root" <<'PY'
+# build compiles them (the compile commands list only this platform's files). clang-tidy reads the
+# commands as clang would: the options only GCC knows (-fno-gnu-unique, which the plug-ins' code is
+# built with) are left out of the copy it is given, tidy-commands/compile_commands.json.
+commands="$build_dir/tidy-commands"
+mkdir -p "$commands"
+mapfile -t units < <(python3 - "$build_dir/compile_commands.json" "$root" "$commands/compile_commands.json" <<'PY'
 import json, os, sys
+GCC_ONLY = {"-fno-gnu-unique"}
 root = os.path.realpath(sys.argv[2])
+entries = json.load(open(sys.argv[1]))
+for entry in entries:
+    if "command" in entry:
+        entry["command"] = " ".join(word for word in entry["command"].split(" ") if word not in GCC_ONLY)
+    if "arguments" in entry:
+        entry["arguments"] = [word for word in entry["arguments"] if word not in GCC_ONLY]
+with open(sys.argv[3], "w") as out:
+    json.dump(entries, out)
 seen = set()
-for entry in json.load(open(sys.argv[1])):
+for entry in entries:
     path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
     rel = os.path.relpath(path, root)
     if (rel.startswith("source/") or rel.startswith("tools/dev_backend/")) and rel not in seen:
@@ -30,7 +43,7 @@ PY
 echo "tidy: ${#units[@]} files" >&2
 # run-clang-tidy prints each file's findings and exits non-zero when any was found (every check
 # is an error in .clang-tidy).
-run-clang-tidy-14 -quiet -p "$build_dir" -j "$(nproc)" "${units[@]}" > "$build_dir/tidy.log" 2>&1 || {
+run-clang-tidy-14 -quiet -p "$commands" -j "$(nproc)" "${units[@]}" > "$build_dir/tidy.log" 2>&1 || {
     grep -E "(warning|error):" "$build_dir/tidy.log" | sort -u >&2 || cat "$build_dir/tidy.log" >&2
     echo "tidy: findings above (the whole output: $build_dir/tidy.log)" >&2
     exit 1
