@@ -48,7 +48,7 @@ bool write_all (int fd, const juce::MemoryBlock& bytes)
 int open_private_folder (const juce::File& folder, bool create, juce::String& problem)
 {
     problem.clear();
-    const auto path = folder.getFullPathName();
+    const auto& path = folder.getFullPathName();
 
     if (path.isEmpty())
         return -1;
