@@ -17,7 +17,7 @@ stages=("$@")
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/sanitizers/tsan.supp"
 
 # The tests that are not GoogleTest cases: the layer check, the check of the design format's
 # document, the Windows program under Wine, the end-to-end runs of the program, the program on a
